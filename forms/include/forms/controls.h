@@ -1,0 +1,136 @@
+// The controls a form holds: drawing surfaces (PictureBox), pictures placed
+// on a container (Image), and control arrays of surfaces. The Qt side of each
+// lives in the runtime's sources; a viewer sees only these operations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "forms/picture.h"
+#include "forms/settings.h"
+#include "forms/values.h"
+
+namespace forms {
+
+class Form;
+class ControlImpl;
+class SurfaceWidget;
+
+// KeyCode and Shift, passed by reference as the event gives them.
+using KeyHandler = std::function<void(std::int16_t& KeyCode, std::int16_t& Shift)>;
+using IndexedKeyHandler =
+    std::function<void(std::int16_t& Index, std::int16_t& KeyCode, std::int16_t& Shift)>;
+
+class PictureBox {
+public:
+    PictureBox(Form& form, const PictureBoxSettings& settings);
+    ~PictureBox();
+    PictureBox(const PictureBox&) = delete;
+    PictureBox& operator=(const PictureBox&) = delete;
+
+    std::int16_t Index() const { return index_; }
+
+    Twips Left() const;
+    Twips Top() const;
+    Twips Width() const;
+    Twips Height() const;
+    void setLeft(Twips value);
+    void setTop(Twips value);
+    void setWidth(Twips value);
+    void setHeight(Twips value);
+
+    // The inner size, without the border.
+    Twips ScaleWidth() const;
+    Twips ScaleHeight() const;
+
+    Boolean Visible() const;
+    void setVisible(Boolean value);
+
+    // The backdrop: shown from the top-left corner at its own size, kept by Cls.
+    const forms::Picture& Picture() const { return picture_; }
+    void setPicture(const forms::Picture& picture);
+
+    // Erases what was drawn at run time; the backdrop stays.
+    void Cls();
+    // The whole picture stretched into the rectangle, clipped to the surface.
+    void PaintPicture(const forms::Picture& picture, Twips left, Twips top, Twips width,
+                      Twips height);
+
+    KeyHandler KeyDown;
+
+    SurfaceWidget& widget() { return *widget_; }
+    const SurfaceWidget& widget() const { return *widget_; }
+
+private:
+    Form& form_;
+    std::int16_t index_;
+    forms::Picture picture_;
+    SurfaceWidget* widget_;  // owned by the form's window
+};
+
+// Surfaces under one name, told apart by Index, sharing one KeyDown handler.
+class ControlArray {
+public:
+    ControlArray(Form& form, std::initializer_list<PictureBoxSettings> elements);
+
+    PictureBox& operator()(std::int16_t index);
+    const PictureBox& operator()(std::int16_t index) const;
+    std::int16_t LBound() const;
+    std::int16_t UBound() const;
+
+    IndexedKeyHandler KeyDown;
+
+private:
+    std::vector<std::unique_ptr<PictureBox>> elements_;
+};
+
+class Image {
+public:
+    Image(Form& container, const ImageSettings& settings);
+    Image(PictureBox& container, const ImageSettings& settings);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    Twips Left() const { return left_; }
+    Twips Top() const { return top_; }
+    Twips Width() const { return width_; }
+    Twips Height() const { return height_; }
+    void setLeft(Twips value);
+    void setTop(Twips value);
+    void setWidth(Twips value);
+    void setHeight(Twips value);
+    bool Stretch() const { return stretch_; }
+    bool isVisible() const { return visible_; }
+
+    const forms::Picture& Picture() const { return picture_; }
+    // Without stretching the control takes the picture's own size.
+    void setPicture(const forms::Picture& picture);
+
+    // The container's widget draws the image; these keep it informed.
+    class Host {
+    public:
+        // The image moved, changed size or picture; the old rectangle in twips.
+        virtual void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
+                                Twips oldHeight) = 0;
+        virtual void addImage(const Image& image) = 0;
+        virtual void removeImage(const Image& image) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+private:
+    Image(Host& host, const ImageSettings& settings);
+
+    Host& host_;
+    Twips left_, top_, width_, height_;
+    bool visible_;
+    bool stretch_;
+    forms::Picture picture_;
+};
+
+}  // namespace forms

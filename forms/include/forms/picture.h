@@ -1,0 +1,40 @@
+// Pictures read from files. A picture is an immutable, shared object:
+// copying it is cheap and every holder sees the same pixels.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "forms/units.h"
+
+namespace forms {
+
+class PictureData;
+
+class Picture {
+public:
+    Picture() = default;
+    explicit Picture(std::shared_ptr<const PictureData> data) : data_(std::move(data)) {}
+
+    bool isEmpty() const { return !data_; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    Twips Width() const { return float(pixelWidth()) * twipsPerPixel; }
+    Twips Height() const { return float(pixelHeight()) * twipsPerPixel; }
+
+    const PictureData* data() const { return data_.get(); }
+
+private:
+    std::shared_ptr<const PictureData> data_;
+};
+
+// Reads a picture file. `path` is a program path such as "x:\b.bmp" (see
+// drive.h) or a host path. Raises the runtime error when the file is missing,
+// holds no picture, is cut short or is larger than maxPicturePixels.
+Picture LoadPicture(std::string_view path);
+
+// The bound on a decoded picture: 16384 x 16384 pixels (1 GiB at 4 bytes
+// a pixel). Larger pictures are refused before anything is decoded.
+inline constexpr long long maxPicturePixels = 16384LL * 16384LL;
+
+}  // namespace forms

@@ -1,0 +1,30 @@
+#include "forms/application.h"
+
+#include <QApplication>
+
+#include "dispatch.h"
+#include "forms/form.h"
+#include "form_window.h"
+
+namespace forms {
+
+struct Application::Impl {
+    Impl(int& argc, char** argv) : app(argc, argv) {}
+    QApplication app;
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {}
+
+Application::~Application() = default;
+
+int Application::run(Form& startup)
+{
+    dispatch(startup.Load);
+    if (programFailed())
+        return 1;
+    startup.window().showForm();
+    const int status = QApplication::exec();
+    return programFailed() ? 1 : status;
+}
+
+}  // namespace forms

@@ -1,0 +1,192 @@
+// PictureBox, ControlArray and Image: the operations a viewer calls, each
+// passed on to the widget that shows the control.
+#include "forms/controls.h"
+
+#include <string>
+
+#include "forms/error.h"
+#include "forms/form.h"
+#include "form_window.h"
+#include "picture_data.h"
+#include "pixels.h"
+#include "surface_widget.h"
+
+namespace forms {
+
+PictureBox::PictureBox(Form& form, const PictureBoxSettings& settings)
+    : form_(form)
+    , index_(settings.Index)
+    , widget_(new SurfaceWidget(form.window(), *this, settings))
+{
+}
+
+PictureBox::~PictureBox()
+{
+    delete widget_;
+}
+
+Twips PictureBox::Left() const { return widget_->twipsLeft(); }
+Twips PictureBox::Top() const { return widget_->twipsTop(); }
+Twips PictureBox::Width() const { return widget_->twipsWidth(); }
+Twips PictureBox::Height() const { return widget_->twipsHeight(); }
+
+void PictureBox::setLeft(Twips value)
+{
+    widget_->setTwipsGeometry(value, Top(), Width(), Height());
+}
+void PictureBox::setTop(Twips value)
+{
+    widget_->setTwipsGeometry(Left(), value, Width(), Height());
+}
+void PictureBox::setWidth(Twips value)
+{
+    widget_->setTwipsGeometry(Left(), Top(), value, Height());
+}
+void PictureBox::setHeight(Twips value)
+{
+    widget_->setTwipsGeometry(Left(), Top(), Width(), value);
+}
+
+Twips PictureBox::ScaleWidth() const { return float(widget_->innerSize().width()) * twipsPerPixel; }
+Twips PictureBox::ScaleHeight() const { return float(widget_->innerSize().height()) * twipsPerPixel; }
+
+Boolean PictureBox::Visible() const
+{
+    return toBoolean(widget_->isVisibleTo(&form_.window()));
+}
+
+void PictureBox::setVisible(Boolean value)
+{
+    const bool hadFocus = form_.window().focusWidget() == widget_;
+    widget_->setVisible(isTrue(value));
+    form_.window().controlVisibilityChanged(widget_, hadFocus);
+}
+
+void PictureBox::setPicture(const forms::Picture& picture)
+{
+    picture_ = picture;
+    widget_->setBackdrop(picture);
+}
+
+void PictureBox::Cls()
+{
+    widget_->clear();
+}
+
+void PictureBox::PaintPicture(const forms::Picture& picture, Twips left, Twips top, Twips width,
+                              Twips height)
+{
+    if (!picture.data())
+        raise(ErrorCode::NotAPicture, "PaintPicture was given no picture");
+    widget_->paintPicture(*picture.data(), logicalRect(left, top, width, height));
+}
+
+ControlArray::ControlArray(Form& form, std::initializer_list<PictureBoxSettings> elements)
+{
+    for (const PictureBoxSettings& settings : elements) {
+        auto& element = elements_.emplace_back(std::make_unique<PictureBox>(form, settings));
+        PictureBox* box = element.get();
+        box->KeyDown = [this, box](std::int16_t& KeyCode, std::int16_t& Shift) {
+            std::int16_t index = box->Index();
+            if (KeyDown)
+                KeyDown(index, KeyCode, Shift);
+        };
+    }
+}
+
+PictureBox& ControlArray::operator()(std::int16_t index)
+{
+    for (auto& element : elements_)
+        if (element->Index() == index)
+            return *element;
+    raise(ErrorCode::InvalidOperation, "no control array element " + std::to_string(index));
+}
+
+const PictureBox& ControlArray::operator()(std::int16_t index) const
+{
+    return const_cast<ControlArray&>(*this)(index);
+}
+
+std::int16_t ControlArray::LBound() const
+{
+    std::int16_t lowest = elements_.empty() ? 0 : elements_.front()->Index();
+    for (const auto& element : elements_)
+        lowest = std::min(lowest, element->Index());
+    return lowest;
+}
+
+std::int16_t ControlArray::UBound() const
+{
+    std::int16_t highest = elements_.empty() ? -1 : elements_.front()->Index();
+    for (const auto& element : elements_)
+        highest = std::max(highest, element->Index());
+    return highest;
+}
+
+Image::Image(Form& container, const ImageSettings& settings)
+    : Image(static_cast<Host&>(container.window()), settings)
+{
+}
+
+Image::Image(PictureBox& container, const ImageSettings& settings)
+    : Image(static_cast<Host&>(container.widget()), settings)
+{
+}
+
+Image::Image(Host& host, const ImageSettings& settings)
+    : host_(host)
+    , left_(settings.Left)
+    , top_(settings.Top)
+    , width_(settings.Width)
+    , height_(settings.Height)
+    , visible_(settings.Visible)
+    , stretch_(settings.Stretch)
+{
+    host_.addImage(*this);
+}
+
+Image::~Image()
+{
+    host_.removeImage(*this);
+}
+
+void Image::setLeft(Twips value)
+{
+    const Twips old = left_;
+    left_ = value;
+    host_.imageMoved(*this, old, top_, width_, height_);
+}
+
+void Image::setTop(Twips value)
+{
+    const Twips old = top_;
+    top_ = value;
+    host_.imageMoved(*this, left_, old, width_, height_);
+}
+
+void Image::setWidth(Twips value)
+{
+    const Twips old = width_;
+    width_ = value;
+    host_.imageMoved(*this, left_, top_, old, height_);
+}
+
+void Image::setHeight(Twips value)
+{
+    const Twips old = height_;
+    height_ = value;
+    host_.imageMoved(*this, left_, top_, width_, old);
+}
+
+void Image::setPicture(const forms::Picture& picture)
+{
+    const Twips oldWidth = width_, oldHeight = height_;
+    picture_ = picture;
+    if (!stretch_ && !picture.isEmpty()) {
+        width_ = picture.Width();
+        height_ = picture.Height();
+    }
+    host_.imageMoved(*this, left_, top_, oldWidth, oldHeight);
+}
+
+}  // namespace forms

@@ -1,0 +1,93 @@
+// The runtime error and how it is reported.
+#include "forms/error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace forms {
+
+const char* reasonText(ErrorCode code)
+{
+    switch (code) {
+    case ErrorCode::FileNotFound: return "file not found";
+    case ErrorCode::PathNotFound: return "path not found";
+    case ErrorCode::NotAPicture: return "not a picture";
+    case ErrorCode::PictureTooLarge: return "picture too large";
+    case ErrorCode::InputPastEndOfFile: return "input past end of file";
+    case ErrorCode::BadFileNumber: return "bad file number";
+    case ErrorCode::FileAlreadyOpen: return "file already open";
+    case ErrorCode::DivisionByZero: return "division by zero";
+    case ErrorCode::Overflow: return "overflow";
+    case ErrorCode::InvalidOperation: return "invalid operation";
+    case ErrorCode::OutOfMemory: return "out of memory";
+    }
+    return "error";
+}
+
+RuntimeError::RuntimeError(ErrorCode code, std::string what)
+    : std::runtime_error(std::string(reasonText(code)) + (what.empty() ? "" : ": " + what))
+    , code_(code)
+    , subject_(std::move(what))
+{
+}
+
+void raise(ErrorCode code, std::string what)
+{
+    throw RuntimeError(code, std::move(what));
+}
+
+namespace {
+
+ErrorReporter& installedReporter()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+bool onRealDisplay()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+
+void defaultReport(const RuntimeError& error)
+{
+    const QString program = QCoreApplication::instance()
+                                ? QCoreApplication::applicationName()
+                                : QStringLiteral("forms");
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), error.what());
+    std::fflush(stderr);
+
+    // A second error while the box is up (or while the program ends) is
+    // written to standard error only: the box must not stack or loop.
+    static bool showingBox = false;
+    if (showingBox || !onRealDisplay())
+        return;
+    showingBox = true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QMessageBox::critical(nullptr, program, QString::fromUtf8(error.what()));
+    showingBox = false;
+}
+
+}  // namespace
+
+void setErrorReporter(ErrorReporter reporter)
+{
+    installedReporter() = std::move(reporter);
+}
+
+void reportError(const RuntimeError& error)
+{
+    if (installedReporter())
+        installedReporter()(error);
+    else
+        defaultReport(error);
+}
+
+}  // namespace forms

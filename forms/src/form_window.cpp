@@ -1,0 +1,169 @@
+#include "form_window.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "dispatch.h"
+#include "forms/form.h"
+#include "keymap.h"
+#include "picture_data.h"
+#include "pixels.h"
+#include "surface_widget.h"
+
+namespace forms {
+
+FormWindow::FormWindow(Form& form, const FormSettings& settings)
+    : form_(form)
+    , settings_(settings)
+    , keyPreview_(settings.KeyPreview)
+    , backColor_(QColor::fromRgb(settings.BackColor.toRgb()))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QString::fromStdString(settings.Caption));
+    if (!settings.MaxButton)
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                       | Qt::WindowCloseButtonHint);
+    setGeometry(pixelRect(settings.Left, settings.Top, settings.Width, settings.Height));
+}
+
+FormWindow::~FormWindow() = default;
+
+void FormWindow::addControl(SurfaceWidget* control)
+{
+    const auto at = std::upper_bound(controls_.begin(), controls_.end(), control,
+                                     [](const SurfaceWidget* a, const SurfaceWidget* b) {
+                                         return a->tabIndex() < b->tabIndex();
+                                     });
+    controls_.insert(at, control);
+}
+
+void FormWindow::removeControl(SurfaceWidget* control)
+{
+    std::erase(controls_, control);
+}
+
+void FormWindow::showForm()
+{
+    if (settings_.WindowState == WindowStates::Maximized) {
+        // Without a window manager the maximized state alone changes nothing:
+        // the geometry is what fills the screen there.
+        if (QScreen* s = screen())
+            setGeometry(s->availableGeometry());
+        showMaximized();
+    } else {
+        show();
+    }
+    // Without a window manager no window gets the keyboard by itself.
+    activateWindow();
+    raise();
+    focusFirstControl();
+}
+
+void FormWindow::focusFirstControl()
+{
+    for (SurfaceWidget* control : controls_) {
+        if (control->isVisibleTo(this) && control->focusPolicy() != Qt::NoFocus) {
+            control->setFocus(Qt::OtherFocusReason);
+            focusLost_ = false;
+            return;
+        }
+    }
+}
+
+void FormWindow::controlVisibilityChanged(SurfaceWidget* control, bool hadFocus)
+{
+    // Qt moves the focus off a hidden widget, and when nothing else is
+    // visible at that moment it never brings it back: a page flip hides the
+    // focused surface before it shows the other. Give the focus to the first
+    // visible control now, or as soon as one is shown.
+    if (!control->isVisibleTo(this) && hadFocus)
+        focusLost_ = true;
+    if (focusLost_)
+        focusFirstControl();
+}
+
+void FormWindow::deliverKey(std::int16_t keyCode, std::int16_t shift, const KeyHandler& controlHandler)
+{
+    if (keyPreview_ && form_.KeyDown)
+        dispatch([&] { form_.KeyDown(keyCode, shift); });
+    if (controlHandler)
+        dispatch([&] { controlHandler(keyCode, shift); });
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The form itself has the focus only when no control can take it.
+    std::int16_t keyCode = virtualKey(event->key(), event->modifiers());
+    std::int16_t shift = shiftState(event->modifiers());
+    if (form_.KeyDown)
+        dispatch([&] { form_.KeyDown(keyCode, shift); });
+}
+
+void FormWindow::cls()
+{
+    for (const Printed& item : printed_)
+        update(item.bounds);
+    printed_.clear();
+    printPosition_ = QPointF();
+}
+
+void FormWindow::print(const QString& text)
+{
+    const QFontMetricsF metrics(font());
+    const QRectF bounds(printPosition_, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    printed_.push_back({printPosition_, text, bounds.toAlignedRect().adjusted(-1, -1, 1, 1)});
+    update(printed_.back().bounds);
+    printPosition_ = QPointF(0, printPosition_.y() + metrics.height());
+}
+
+QStringList FormWindow::printedTexts() const
+{
+    QStringList texts;
+    for (const Printed& item : printed_)
+        texts << item.text;
+    return texts;
+}
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), backColor_);
+    for (const Image* image : images_)
+        if (image->isVisible() && image->Picture().data())
+            image->Picture().data()->draw(
+                painter, logicalRect(image->Left(), image->Top(), image->Width(), image->Height()));
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font());
+    for (const Printed& item : printed_)
+        if (event->rect().intersects(item.bounds))
+            painter.drawText(item.position + QPointF(0, metrics.ascent()), item.text);
+}
+
+void FormWindow::imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
+                            Twips oldHeight)
+{
+    const QRectF old = logicalRect(oldLeft, oldTop, oldWidth, oldHeight);
+    const QRectF now = logicalRect(image.Left(), image.Top(), image.Width(), image.Height());
+    update((old | now).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void FormWindow::addImage(const Image& image)
+{
+    images_.push_back(&image);
+    update();
+}
+
+void FormWindow::removeImage(const Image& image)
+{
+    std::erase(images_, &image);
+    update();
+}
+
+}  // namespace forms

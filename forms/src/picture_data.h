@@ -1,0 +1,33 @@
+// The pixels behind a Picture: the decoded image and a pyramid of halved
+// copies, built once at load, so that drawing it small costs as little as
+// drawing it large and still averages every source pixel.
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <vector>
+
+class QPainter;
+
+namespace forms {
+
+class PictureData {
+public:
+    explicit PictureData(QImage image);
+
+    const QImage& image() const { return levels_.front(); }
+    const std::vector<QImage>& levels() const { return levels_; }
+
+    // The level to scale from for a target of the given size in device pixels:
+    // the smallest that is at least as large in both directions.
+    const QImage& levelFor(double targetWidth, double targetHeight) const;
+
+    // Draws the whole picture stretched into `target` (the painter's logical
+    // coordinates), filtered by area when shrinking and smoothly when enlarging.
+    void draw(QPainter& painter, const QRectF& target) const;
+
+private:
+    std::vector<QImage> levels_;
+};
+
+}  // namespace forms

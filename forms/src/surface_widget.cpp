@@ -1,0 +1,177 @@
+#include "surface_widget.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "form_window.h"
+#include "keymap.h"
+#include "picture_data.h"
+#include "pixels.h"
+
+namespace forms {
+
+SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureBoxSettings& settings)
+    : QWidget(&window)
+    , window_(window)
+    , box_(box)
+    , backColor_(QColor::fromRgb(settings.BackColor.toRgb()))
+    , borderStyle_(settings.BorderStyle)
+    , tabIndex_(settings.TabIndex)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setTwipsGeometry(settings.Left, settings.Top, settings.Width, settings.Height);
+    setVisible(settings.Visible);
+    window_.addControl(this);
+}
+
+SurfaceWidget::~SurfaceWidget()
+{
+    window_.removeControl(this);
+}
+
+void SurfaceWidget::setTwipsGeometry(Twips left, Twips top, Twips width, Twips height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    const QSize before = innerSize();
+    setGeometry(pixelRect(left, top, width, height));
+    if (innerSize() != before || clean_.isNull())
+        rebuild();
+}
+
+QSize SurfaceWidget::innerSize() const
+{
+    const int b = borderWidth();
+    return QSize(std::max(0, width() - 2 * b), std::max(0, height() - 2 * b));
+}
+
+void SurfaceWidget::setBackdrop(const Picture& picture)
+{
+    backdrop_ = picture;
+    backing_ = QImage();  // a new backdrop erases what was drawn
+    rebuild();
+}
+
+void SurfaceWidget::rebuild()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize logical = innerSize();
+    const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
+    clean_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    clean_.setDevicePixelRatio(ratio);
+    clean_.fill(backColor_);
+    if (const PictureData* data = backdrop_.data()) {
+        QPainter painter(&clean_);
+        // The backdrop at its own size: one picture pixel to one logical pixel.
+        data->draw(painter, QRectF(0, 0, data->image().width(), data->image().height()));
+    }
+
+    const QImage old = backing_;
+    backing_ = clean_;
+    if (!old.isNull()) {
+        // What was drawn stays where it was, at the new resolution.
+        QPainter painter(&backing_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, old.width() / old.devicePixelRatio(),
+                                 old.height() / old.devicePixelRatio()),
+                          old);
+    }
+    update();
+}
+
+void SurfaceWidget::clear()
+{
+    backing_ = clean_;  // shared until the next drawing detaches it
+    update();
+}
+
+void SurfaceWidget::paintPicture(const PictureData& picture, const QRectF& target)
+{
+    if (!qFuzzyCompare(backing_.devicePixelRatio(), devicePixelRatioF()))
+        rebuild();
+    lastPaint_ = target;
+    {
+        QPainter painter(&backing_);
+        picture.draw(painter, target);
+    }
+    const int b = borderWidth();
+    update(target.translated(b, b).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+QRectF SurfaceWidget::imageRect(const Image& image) const
+{
+    return logicalRect(image.Left(), image.Top(), image.Width(), image.Height());
+}
+
+void SurfaceWidget::paintContents(QPainter& painter, const QRect& exposed)
+{
+    const int b = borderWidth();
+    if (b) {
+        painter.setPen(QColor(100, 100, 100));
+        painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
+    }
+    const QRect inner(b, b, innerSize().width(), innerSize().height());
+    painter.setClipRect(inner & exposed);
+    if (!qFuzzyCompare(backing_.devicePixelRatio(), devicePixelRatioF()))
+        rebuild();
+    painter.drawImage(QPoint(b, b), backing_);
+    painter.translate(b, b);
+    for (const Image* image : images_)
+        if (image->isVisible() && image->Picture().data())
+            image->Picture().data()->draw(painter, imageRect(*image));
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    paintContents(painter, event->rect());
+}
+
+QImage SurfaceWidget::render()
+{
+    QImage image(backing_.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(backing_.devicePixelRatio());
+    QPainter painter(&image);
+    painter.translate(-borderWidth(), -borderWidth());
+    paintContents(painter, rect());
+    return image;
+}
+
+void SurfaceWidget::imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
+                               Twips oldHeight)
+{
+    const int b = borderWidth();
+    const QRectF old = logicalRect(oldLeft, oldTop, oldWidth, oldHeight);
+    update((old | imageRect(image)).translated(b, b).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void SurfaceWidget::addImage(const Image& image)
+{
+    images_.push_back(&image);
+    update();
+}
+
+void SurfaceWidget::removeImage(const Image& image)
+{
+    std::erase(images_, &image);
+    update();
+}
+
+void SurfaceWidget::keyPressEvent(QKeyEvent* event)
+{
+    window_.deliverKey(virtualKey(event->key(), event->modifiers()), shiftState(event->modifiers()),
+                       box_.KeyDown);
+}
+
+bool SurfaceWidget::focusNextPrevChild(bool)
+{
+    return false;  // Tab is a key like any other for the handler
+}
+
+}  // namespace forms

@@ -1,0 +1,72 @@
+// The Qt side of a PictureBox: a widget that owns its backing image at
+// device resolution. Cls, the backdrop and PaintPicture draw into the image;
+// paintEvent only copies the exposed part of it to the screen.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
+
+#include "forms/controls.h"
+
+namespace forms {
+
+class FormWindow;
+class PictureData;
+
+class SurfaceWidget : public QWidget, public Image::Host {
+public:
+    SurfaceWidget(FormWindow& window, PictureBox& box, const PictureBoxSettings& settings);
+    ~SurfaceWidget() override;
+
+    PictureBox& box() { return box_; }
+    int tabIndex() const { return tabIndex_; }
+
+    void setTwipsGeometry(Twips left, Twips top, Twips width, Twips height);
+    Twips twipsLeft() const { return left_; }
+    Twips twipsTop() const { return top_; }
+    Twips twipsWidth() const { return width_; }
+    Twips twipsHeight() const { return height_; }
+    int borderWidth() const { return borderStyle_ == BorderStyles::FixedSingle ? 1 : 0; }
+    QSize innerSize() const;  // logical pixels
+
+    void setBackdrop(const Picture& picture);
+    void clear();
+    void paintPicture(const PictureData& picture, const QRectF& target);
+
+    // What the surface holds: backdrop and drawing, without the images on it.
+    const QImage& backing() const { return backing_; }
+    // What the surface shows inside its border, images included.
+    QImage render();
+    // Where the last PaintPicture went, in logical pixels; for tests.
+    QRectF lastPaint() const { return lastPaint_; }
+
+    void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
+                    Twips oldHeight) override;
+    void addImage(const Image& image) override;
+    void removeImage(const Image& image) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void rebuild();  // after a change of size, backdrop or pixel ratio
+    void paintContents(QPainter& painter, const QRect& exposed);
+    QRectF imageRect(const Image& image) const;
+
+    FormWindow& window_;
+    PictureBox& box_;
+    Twips left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    QColor backColor_;
+    BorderStyles borderStyle_;
+    int tabIndex_;
+    Picture backdrop_;
+    QImage clean_;    // back colour and backdrop: what Cls returns to
+    QImage backing_;  // clean_ plus what was drawn since
+    std::vector<const Image*> images_;
+    QRectF lastPaint_;
+};
+
+}  // namespace forms

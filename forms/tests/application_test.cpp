@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "dispatch.h"
+#include "forms/application.h"
+#include "forms/error.h"
+#include "forms/form.h"
+#include "forms/picture.h"
+#include "form_window.h"
+#include "surface_widget.h"
+#include "test_support.h"
+
+using namespace forms;
+
+namespace {
+
+// Runs `form` as a program would, on the application the test main made.
+int runProgram(Form& form)
+{
+    dispatch(form.Load);
+    if (programFailed())
+        return 1;
+    form.window().showForm();
+    const int status = QApplication::exec();
+    return programFailed() ? 1 : status;
+}
+
+struct Recorder {
+    Recorder()
+    {
+        setErrorReporter([this](const RuntimeError& e) { errors.push_back(e.what()); });
+        resetProgramFailed();
+    }
+    ~Recorder()
+    {
+        setErrorReporter({});
+        resetProgramFailed();
+    }
+    std::vector<std::string> errors;
+};
+
+}  // namespace
+
+TEST(Program, AnErrorInLoadIsReportedAndNoWindowIsShown)
+{
+    fixtures::ScratchDrive drive;
+    Recorder recorder;
+    Form form({.Caption = "broken"});
+    form.Load = [] { LoadPicture("x:\\p2.bmp"); };
+    EXPECT_EQ(runProgram(form), 1);
+    EXPECT_FALSE(form.window().isVisible());
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_NE(recorder.errors[0].find("file not found: x:\\p2.bmp ("), std::string::npos);
+    EXPECT_NE(recorder.errors[0].find(drive.root().string()), std::string::npos);
+}
+
+TEST(Program, AnErrorInAKeyHandlerEndsTheLoopWithAFailureAndLaterEventsAreIgnored)
+{
+    Recorder recorder;
+    Form form({.Width = 3000, .Height = 3000});
+    PictureBox box(form, {.Width = 1500, .Height = 1500});
+    int calls = 0;
+    box.KeyDown = [&](std::int16_t&, std::int16_t&) {
+        ++calls;
+        raise(ErrorCode::DivisionByZero, "1 / di");
+    };
+    QTimer::singleShot(0, [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(&box.widget(), &press);
+        QApplication::sendEvent(&box.widget(), &press);
+    });
+    EXPECT_EQ(runProgram(form), 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(recorder.errors, (std::vector<std::string>{"division by zero: 1 / di"}));
+    EXPECT_FALSE(form.window().isVisible());
+}
+
+TEST(Program, ClosingTheWindowEndsItWithStatusZero)
+{
+    Recorder recorder;
+    Form form({});
+    bool loaded = false;
+    form.Load = [&] { loaded = true; };
+    QTimer::singleShot(0, [&] { form.window().close(); });
+    EXPECT_EQ(runProgram(form), 0);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(recorder.errors.empty());
+}

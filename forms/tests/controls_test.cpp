@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <vector>
+
+#include "forms/form.h"
+#include "forms/keys.h"
+#include "form_window.h"
+#include "picture_data.h"
+#include "surface_widget.h"
+#include "test_support.h"
+
+using namespace forms;
+
+namespace {
+
+Picture pictureOf(const QImage& image)
+{
+    return Picture(std::make_shared<const PictureData>(image));
+}
+
+Picture solid(int w, int h, QColor color) { return pictureOf(fixtures::solidImage(w, h, color)); }
+
+// A form with two borderless surfaces on top of each other, like a page flip.
+struct FlipForm : Form {
+    FlipForm()
+        : Form({.Caption = "flip", .BackColor = Color::rgb(255, 255, 0), .Left = 0, .Top = 0,
+                .Width = 3000, .Height = 3000})
+        , Picture1(*this, {{.Index = 1, .Left = 240, .Top = 240, .Width = 1500, .Height = 1500,
+                            .Visible = false, .BackColor = Color::rgb(0, 0, 255),
+                            .BorderStyle = BorderStyles::None, .TabIndex = 1},
+                           {.Index = 0, .Left = 240, .Top = 240, .Width = 1500, .Height = 1500,
+                            .Visible = true, .BackColor = Color::rgb(255, 0, 0),
+                            .BorderStyle = BorderStyles::None, .TabIndex = 0}})
+    {
+    }
+    ControlArray Picture1;
+};
+
+QRgb surfacePixel(PictureBox& box, int x, int y) { return box.widget().backing().pixel(x, y); }
+
+}  // namespace
+
+TEST(PictureBox, GeometryIsInTwipsAndTheInnerSizeLeavesOutTheBorder)
+{
+    Form form({});
+    PictureBox plain(form, {.Left = 120, .Top = 120, .Width = 6015, .Height = 6015});
+    PictureBox bare(form, {.Width = 11415, .Height = 7815, .BorderStyle = BorderStyles::None});
+    EXPECT_EQ(plain.widget().geometry(), QRect(8, 8, 401, 401));
+    EXPECT_EQ(plain.ScaleWidth(), 399 * 15);
+    EXPECT_EQ(plain.ScaleHeight(), plain.ScaleWidth());
+    EXPECT_EQ(bare.ScaleWidth(), 11415);
+    EXPECT_EQ(bare.ScaleHeight(), 7815);
+    bare.setLeft(240);
+    bare.setTop(240);
+    EXPECT_EQ(bare.widget().geometry(), QRect(16, 16, 761, 521));
+    EXPECT_EQ(bare.Left(), 240);
+}
+
+TEST(PictureBox, ClsKeepsTheBackdropAndErasesTheDrawing)
+{
+    Form form({});
+    PictureBox box(form, {.Width = 1500, .Height = 1500, .BackColor = Color::rgb(0, 0, 255),
+                          .BorderStyle = BorderStyles::None});
+    box.setPicture(solid(40, 40, Qt::green));
+    EXPECT_EQ(surfacePixel(box, 10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(surfacePixel(box, 60, 60), qRgb(0, 0, 255));  // beyond the backdrop
+
+    box.PaintPicture(solid(4, 4, Qt::red), 300, 300, 600, 600);  // 20..60 px
+    EXPECT_EQ(surfacePixel(box, 30, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(surfacePixel(box, 50, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(surfacePixel(box, 10, 10), qRgb(0, 255, 0));
+
+    box.Cls();
+    EXPECT_EQ(surfacePixel(box, 30, 30), qRgb(0, 255, 0));
+    EXPECT_EQ(surfacePixel(box, 50, 50), qRgb(0, 0, 255));
+}
+
+TEST(PictureBox, PaintPictureStretchesAndClipsAtNegativeEdges)
+{
+    Form form({});
+    PictureBox box(form, {.Width = 1500, .Height = 1500, .BackColor = Color::rgb(0, 0, 0),
+                          .BorderStyle = BorderStyles::None});
+    box.PaintPicture(solid(2, 2, Qt::white), -300, -150, 900, 450);  // -20..40, -10..20 px
+    EXPECT_EQ(surfacePixel(box, 0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(surfacePixel(box, 38, 18), qRgb(255, 255, 255));
+    EXPECT_EQ(surfacePixel(box, 41, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(surfacePixel(box, 5, 21), qRgb(0, 0, 0));
+}
+
+TEST(PictureBox, SystemColoursHaveFixedDistinctValues)
+{
+    EXPECT_NE(Color::system(10).toRgb(), Color::system(11).toRgb());
+    EXPECT_EQ(Color::rgb(255, 255, 0).toRgb(), 0xffff00u);
+}
+
+TEST(Image, OnASurfaceItIsStretchedAboveTheBackdropAndClipped)
+{
+    Form form({});
+    PictureBox box(form, {.Width = 1500, .Height = 1500, .BackColor = Color::rgb(0, 0, 0),
+                          .BorderStyle = BorderStyles::FixedSingle});
+    box.setPicture(solid(100, 100, Qt::blue));
+    Image image(box, {.Left = 150, .Top = 150, .Width = 300, .Height = 300, .Stretch = true});
+    image.setPicture(solid(3, 7, Qt::red));
+    EXPECT_EQ(image.Width(), 300);  // stretching keeps the control's size
+
+    QImage shown = box.widget().render();
+    EXPECT_EQ(shown.pixel(15, 15), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(5, 5), qRgb(0, 0, 255));
+
+    image.setLeft(-150);
+    image.setTop(1200);
+    image.setWidth(3000);
+    shown = box.widget().render();
+    EXPECT_EQ(shown.pixel(0, 90), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(97, 97), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.size(), QSize(98, 98));
+}
+
+TEST(Image, WithoutStretchingItTakesThePictureSize)
+{
+    Form form({});
+    Image image(form, {.Left = 5160, .Top = 720, .Width = 735, .Height = 855});
+    image.setPicture(solid(20, 10, Qt::red));
+    EXPECT_EQ(image.Width(), 300);
+    EXPECT_EQ(image.Height(), 150);
+}
+
+TEST(Form, PrintWritesNumbersDownFromTheTopLeftAndClsStartsOver)
+{
+    Form form({.BackColor = Color::rgb(255, 255, 255), .Width = 3000, .Height = 3000});
+    form.window().show();
+    form.Print(0);
+    form.Print(-12);
+    QImage shown = form.window().grab().toImage();
+    const auto inkIn = [&](QRect area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(QRect(0, 0, 30, 16)));
+    EXPECT_TRUE(inkIn(QRect(0, 16, 30, 20)));
+    form.Cls();
+    form.Print(1);
+    shown = form.window().grab().toImage();
+    EXPECT_TRUE(inkIn(QRect(0, 0, 30, 16)));
+    EXPECT_FALSE(inkIn(QRect(0, 18, 60, 30)));
+    form.window().hide();
+}
+
+TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
+{
+    FlipForm form;
+    std::vector<std::int16_t> indexes;
+    std::vector<std::int16_t> codes;
+    std::vector<std::int16_t> shifts;
+    form.Picture1.KeyDown = [&](std::int16_t& Index, std::int16_t& KeyCode, std::int16_t& Shift) {
+        indexes.push_back(Index);
+        codes.push_back(KeyCode);
+        shifts.push_back(Shift);
+        const std::int16_t bred = std::int16_t(form.Picture1(0).Visible());
+        form.Picture1(0).setVisible(form.Picture1(1).Visible());
+        form.Picture1(1).setVisible(Boolean{bred});
+    };
+    form.window().showForm();
+    QWindow* window = form.window().windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    for (int i = 0; i < 50; ++i)
+        QTest::keyClick(window, Qt::Key_Up);
+    QTest::keyClick(window, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_A);
+
+    // The Shift key itself is a key press too.
+    ASSERT_EQ(indexes.size(), 53u);
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        EXPECT_EQ(indexes[i], std::int16_t(i % 2)) << "press " << i;
+    EXPECT_EQ(codes[0], KeyCodes::Up);
+    EXPECT_EQ(std::vector(codes.begin() + 50, codes.end()),
+              (std::vector<std::int16_t>{KeyCodes::Shift, KeyCodes::Down, 65}));
+    EXPECT_EQ(std::vector(shifts.begin() + 49, shifts.end()),
+              (std::vector<std::int16_t>{0, ShiftMask::Shift, ShiftMask::Shift, 0}));
+    form.window().hide();
+}
+
+TEST(KeyDown, ThePreviewingFormHearsTheKeyFirst)
+{
+    Form form({.Width = 3000, .Height = 3000, .KeyPreview = true});
+    PictureBox box(form, {.Width = 1500, .Height = 1500});
+    std::vector<std::string> order;
+    form.KeyDown = [&](std::int16_t&, std::int16_t&) { order.push_back("form"); };
+    box.KeyDown = [&](std::int16_t&, std::int16_t&) { order.push_back("box"); };
+    form.window().showForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
+    QTest::keyClick(form.window().windowHandle(), Qt::Key_Tab);
+    form.setKeyPreview(false);
+    QTest::keyClick(form.window().windowHandle(), Qt::Key_X);
+    EXPECT_EQ(order, (std::vector<std::string>{"form", "box", "box"}));
+    form.window().hide();
+}

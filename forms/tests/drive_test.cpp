@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "forms/drive.h"
+#include "forms/error.h"
+#include "test_support.h"
+
+using namespace forms;
+namespace fs = std::filesystem;
+
+TEST(Drive, DefaultRootFollowsXdgDataHome)
+{
+    const std::string saved = std::getenv("FORMS_DRIVE_X") ? std::getenv("FORMS_DRIVE_X") : "";
+    unsetenv("FORMS_DRIVE_X");
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(driveRoot('x'), fs::path("/data/home/forms/drives/x"));
+    EXPECT_EQ(driveRoot('X'), fs::path("/data/home/forms/drives/x"));
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/me", 1);
+    EXPECT_EQ(driveRoot('d'), fs::path("/home/me/.local/share/forms/drives/d"));
+    setenv("FORMS_DRIVE_D", "/elsewhere", 1);
+    EXPECT_EQ(driveRoot('d'), fs::path("/elsewhere"));
+    unsetenv("FORMS_DRIVE_D");
+    if (!saved.empty())
+        setenv("FORMS_DRIVE_X", saved.c_str(), 1);
+}
+
+TEST(Drive, MapsComponentsAndMatchesNamesWithoutRegardToCase)
+{
+    fixtures::ScratchDrive drive;
+    drive.write("Игровые проекты/Rockpool/library/tarn1.pic", "1");
+    drive.write("p2.bmp", "");
+    const fs::path root = drive.root();
+
+    EXPECT_EQ(hostPath("x:\\p2.bmp"), root / "p2.bmp");
+    EXPECT_EQ(hostPath("X:\\P2.BMP"), root / "p2.bmp");
+    EXPECT_EQ(hostPath("x:\\игровые ПРОЕКТЫ\\rockpool\\LIBRARY\\tarn1.pic"),
+              root / fs::u8path("Игровые проекты/Rockpool/library/tarn1.pic"));
+    EXPECT_EQ(hostPath("x:/a/./b/../p2.bmp"), root / "a" / "p2.bmp");
+    // Missing names stay as written, so the error names them.
+    EXPECT_EQ(hostPath("x:\\missing\\b.bmp"), root / "missing" / "b.bmp");
+    EXPECT_EQ(hostPath("/abs/host/path"), fs::path("/abs/host/path"));
+}
+
+TEST(Drive, DotDotNeverClimbsAboveTheDrive)
+{
+    fixtures::ScratchDrive drive;
+    for (const char* path : {"x:\\..\\etc\\passwd", "x:\\a\\..\\..\\b", "x:..", "x:\\.\\..\\"}) {
+        try {
+            hostPath(path);
+            ADD_FAILURE() << path << " was mapped";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::PathNotFound) << path;
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Drive, FollowsSymbolicLinksTheUserPlacedThere)
+{
+    fixtures::ScratchDrive drive;
+    fixtures::ScratchDrive outside;  // now drive X maps onto `outside`
+    drive.write("real/b.bmp", "x");
+    fs::create_directory_symlink(drive.root() / "real", outside.root() / "link");
+    EXPECT_TRUE(fs::exists(hostPath("x:\\LINK\\b.bmp")));
+}

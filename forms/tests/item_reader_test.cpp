@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "forms/textinput.h"
+
+using namespace forms;
+
+namespace {
+
+std::vector<Variant> readAll(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    ItemReader reader(in);
+    std::vector<Variant> items;
+    while (auto item = reader.next())
+        items.push_back(*item);
+    return items;
+}
+
+using V = std::vector<Variant>;
+using S = std::string;
+using I = std::int16_t;
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::vector<Variant> items;
+};
+
+}  // namespace
+
+class ItemSyntax : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ItemSyntax, ReadsTheItems)
+{
+    const auto items = readAll(GetParam().input);
+    ASSERT_EQ(items.size(), GetParam().items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i], GetParam().items[i]) << "item " << i << ": " << describe(items[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ItemSyntax,
+    ::testing::Values(
+        Case{"commas_and_lines", "1,2\n3,4\n", V{I(1), I(2), I(3), I(4)}},
+        Case{"crlf", "1,2\r\n3\r\n", V{I(1), I(2), I(3)}},
+        Case{"blanks_before_items", "  1,\t 2 ,  3", V{I(1), I(2), I(3)}},
+        Case{"blank_lines_skipped", "\n\n1\n\n\n2\n", V{I(1), I(2)}},
+        Case{"comma_then_line_break", "1,\n2", V{I(1), I(2)}},
+        Case{"empty_between_commas", "1,,2", V{I(1), Empty{}, I(2)}},
+        Case{"numbers", "-7, 32767, 32768, 2.5, -1e3, .5, +4",
+             V{I(-7), I(32767), 32768.0, 2.5, -1000.0, 0.5, I(4)}},
+        Case{"text", "abc, a b c ,7x", V{S("abc"), S("a b c"), S("7x")}},
+        Case{"quoted_text_with_commas", "\"a, b\",2\n\"12\"", V{S("a, b"), I(2), S("12")}},
+        Case{"not_numbers", "inf, nan, -, 1-2", V{S("inf"), S("nan"), S("-"), S("1-2")}},
+        Case{"utf8_with_bom", "\xef\xbb\xbf" "озеро,5", V{S("озеро"), I(5)}},
+        Case{"windows_1251", "\xee\xe7\xe5\xf0\xee,\xa8", V{S("озеро"), S("Ё")}},
+        Case{"no_final_line_break", "1\n2", V{I(1), I(2)}},
+        Case{"empty_input", "", V{}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ItemSpread, SameItemsWhateverTheirSpreadOverLines)
+{
+    std::string rows, column, line;
+    for (int i = 0; i < 1600; ++i) {
+        rows += std::to_string(i % 97) + (i % 40 == 39 ? "\n" : ",");
+        column += std::to_string(i % 97) + "\n";
+        line += std::to_string(i % 97) + (i < 1599 ? "," : "");
+    }
+    const auto expected = readAll(rows);
+    ASSERT_EQ(expected.size(), 1600u);
+    EXPECT_EQ(readAll(column), expected);
+    EXPECT_EQ(readAll(line), expected);
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "picture_data.h"
+#include "test_support.h"
+
+using namespace forms;
+
+namespace {
+
+std::uint32_t greyIndexPattern(int x, int y) { return std::uint32_t((x + y) % 2); }
+std::uint32_t colourPattern(int x, int y) { return x < 2 ? 0xff0000u : (y < 2 ? 0x00ff00u : 0x0000ffu); }
+
+RuntimeError loadError(const char* path)
+{
+    try {
+        LoadPicture(path);
+    } catch (const RuntimeError& e) {
+        return e;
+    }
+    ADD_FAILURE() << path << " loaded";
+    return RuntimeError(ErrorCode::InvalidOperation, "");
+}
+
+QRgb pixel(const Picture& picture, int x, int y)
+{
+    return picture.data()->image().pixel(x, y);
+}
+
+}  // namespace
+
+TEST(LoadPicture, ReadsTheCommonBmpVariants)
+{
+    fixtures::ScratchDrive drive;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        QRgb topLeft, bottomRight;
+    };
+    const Row rows[] = {
+        {"1bit.bmp", fixtures::bmpFile(5, 4, 1, false, greyIndexPattern), qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {"4bit.bmp", fixtures::bmpFile(5, 4, 4, false, greyIndexPattern), qRgb(0, 0, 0), qRgb(17, 17, 17)},
+        {"8bit.bmp", fixtures::bmpFile(5, 4, 8, false, greyIndexPattern), qRgb(0, 0, 0), qRgb(1, 1, 1)},
+        {"16bit.bmp", fixtures::bmpFile(5, 4, 16, false, colourPattern), qRgb(248, 0, 0), qRgb(0, 0, 248)},
+        {"24bit.bmp", fixtures::bmpFile(5, 4, 24, false, colourPattern), qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"32bit.bmp", fixtures::bmpFile(5, 4, 32, false, colourPattern), qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"topdown.bmp", fixtures::bmpFile(5, 4, 24, true, colourPattern), qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"rle8.bmp", fixtures::rle8File(5, 4, [](int y) { return std::uint8_t(y * 80); }), qRgb(0, 0, 0),
+         qRgb(240, 240, 240)},
+    };
+    for (const Row& row : rows) {
+        drive.write(row.name, row.bytes);
+        const Picture picture = LoadPicture(std::string("x:\\") + row.name);
+        ASSERT_EQ(picture.pixelWidth(), 5) << row.name;
+        ASSERT_EQ(picture.pixelHeight(), 4) << row.name;
+        EXPECT_EQ(pixel(picture, 0, 0), row.topLeft) << row.name;
+        EXPECT_EQ(pixel(picture, 4, 3) | 0xff000000u, row.bottomRight | 0xff000000u) << row.name;
+        EXPECT_EQ(picture.Width(), 75.0f);
+        EXPECT_EQ(picture.Height(), 60.0f);
+    }
+}
+
+TEST(LoadPicture, ReadsOtherFormatsWhateverTheName)
+{
+    fixtures::ScratchDrive drive;
+    drive.writeImage("really_a_png.bmp", fixtures::solidImage(3, 2, Qt::green), "PNG");
+    const Picture picture = LoadPicture("x:\\really_a_png.bmp");
+    EXPECT_EQ(picture.pixelWidth(), 3);
+    EXPECT_EQ(pixel(picture, 2, 1), qRgb(0, 255, 0));
+}
+
+TEST(LoadPicture, ReportsEachBadFileInItsOwnWords)
+{
+    fixtures::ScratchDrive drive;
+    std::string cut = fixtures::bmpFile(50, 50, 24, false, colourPattern);
+    cut.resize(200);
+    std::string huge = fixtures::bmpFile(2, 2, 24, false, colourPattern);
+    huge.replace(18, 8, std::string("\x00\x00\x01\x00\x00\x00\x01\x00", 8));  // 65536 x 65536
+    std::string claims = fixtures::bmpFile(2, 2, 24, false, colourPattern);
+    claims.replace(18, 8, std::string("\x88\x13\x00\x00\x88\x13\x00\x00", 8));  // 5000 x 5000
+    drive.write("cut.bmp", cut);
+    drive.write("huge.bmp", huge);
+    drive.write("claims.bmp", claims);
+    drive.write("empty.bmp", "");
+    drive.write("text.bmp", "this is not a picture\n");
+    drive.write("garbage.bmp", std::string("BM\xff\xff\xff\xff\x00\x01\x02", 9));
+    drive.write("folder.bmp/inside", "");
+
+    const struct {
+        const char* path;
+        ErrorCode code;
+        const char* words;
+    } rows[] = {
+        {"x:\\missing.bmp", ErrorCode::FileNotFound, "missing.bmp"},
+        {"x:\\nodir\\b.bmp", ErrorCode::PathNotFound, "nodir"},
+        {"x:\\cut.bmp", ErrorCode::NotAPicture, "ends before its pixel data"},
+        {"x:\\claims.bmp", ErrorCode::NotAPicture, "ends before its pixel data"},
+        {"x:\\huge.bmp", ErrorCode::PictureTooLarge, "65536 x 65536"},
+        {"x:\\empty.bmp", ErrorCode::NotAPicture, "empty"},
+        {"x:\\text.bmp", ErrorCode::NotAPicture, "text.bmp"},
+        {"x:\\garbage.bmp", ErrorCode::NotAPicture, "garbage.bmp"},
+        {"x:\\folder.bmp", ErrorCode::NotAPicture, "folder"},
+    };
+    for (const auto& row : rows) {
+        const RuntimeError e = loadError(row.path);
+        EXPECT_EQ(e.code(), row.code) << row.path << ": " << e.what();
+        EXPECT_NE(std::string(e.what()).find(row.words), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(drive.root().string()), std::string::npos) << e.what();
+    }
+}
+
+TEST(PicturePyramid, EachLevelAveragesTheOneAbove)
+{
+    QImage checker(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < checker.height(); ++y)
+        for (int x = 0; x < checker.width(); ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const PictureData data(checker);
+    ASSERT_EQ(data.levels().size(), 7u);  // 64x32 down to 1x1
+    EXPECT_EQ(data.levels()[1].size(), QSize(32, 16));
+    EXPECT_EQ(data.levels().back().size(), QSize(1, 1));
+    for (std::size_t level = 1; level < data.levels().size(); ++level)
+        EXPECT_NEAR(qRed(data.levels()[level].pixel(0, 0)), 128, 1) << "level " << level;
+    EXPECT_EQ(&data.levelFor(20, 10), &data.levels()[1]);
+    EXPECT_EQ(&data.levelFor(33, 5), &data.levels()[0]);
+    EXPECT_EQ(&data.levelFor(500, 500), &data.levels()[0]);
+}

@@ -1,0 +1,41 @@
+// Helpers shared by the runtime's tests: a scratch drive, files written byte
+// by byte, and pictures.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace forms::fixtures {
+
+// A fresh temporary folder that drive X maps onto for the life of the object.
+class ScratchDrive {
+public:
+    ScratchDrive();
+    ~ScratchDrive();
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path write(const std::string& relative, const std::string& bytes) const;
+    std::filesystem::path writeImage(const std::string& relative, const QImage& image,
+                                     const char* format = "BMP") const;
+
+private:
+    std::filesystem::path root_;
+    std::string previous_;
+    bool hadPrevious_;
+};
+
+// A BMP file of the given bit depth written byte by byte (bottom-up unless
+// topDown), with a grey palette for paletted depths; pixels(x, y) gives the
+// stored value (a palette index or a 0xRRGGBB colour).
+std::string bmpFile(int width, int height, int bitCount, bool topDown,
+                    std::uint32_t (*pixels)(int x, int y));
+// An 8-bit BMP with RLE8-compressed rows of one palette index each.
+std::string rle8File(int width, int height, std::uint8_t (*rowIndex)(int y));
+
+QImage solidImage(int width, int height, QColor color);
+
+}  // namespace forms::fixtures

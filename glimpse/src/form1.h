@@ -1,0 +1,36 @@
+// glimpse: the first viewer. A white form with one square drawing surface;
+// the subject is an Image control on it that is moved and resized to its
+// apparent size. At start-up it reads a 40 x 40 grid of items from a file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <forms/form.h>
+#include <forms/values.h>
+
+class Form1 : public forms::Form {
+public:
+    Form1();
+
+    std::int16_t x = 0;       // the viewer's distance from the subject
+    std::int16_t dimmen = 0;  // inner width of Picture1, in twips
+
+    // Places the subject as seen from distance `di`.
+    void c(const std::int16_t& di);
+
+    forms::PictureBox Picture1;
+    forms::Image Image1;
+
+    // Indexed 0..40 in both directions; the items fill 0..39.
+    using Grid = std::array<std::array<forms::Variant, 41>, 41>;
+
+private:
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
+    void Form_Load();
+    void Picture1_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
+
+    Grid grid;  // read at start-up and kept; nothing else uses it
+
+    friend struct GridInspector;  // tests read the table
+};

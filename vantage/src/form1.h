@@ -1,0 +1,29 @@
+// vantage: the later viewer. One maximized yellow form with two drawing
+// surfaces on top of each other; each frame is painted on the hidden one,
+// which then becomes the visible one.
+#pragma once
+
+#include <cstdint>
+
+#include <forms/form.h>
+
+class Form1 : public forms::Form {
+public:
+    Form1();
+
+    float x = 0;        // the viewer's distance from the subject
+    float dimmenx = 0;  // inner width of the surfaces, in twips
+    float dimmeny = 0;  // inner height of the surfaces, in twips
+    std::int16_t bred = 0;  // scratch for the exchange of visibility
+
+    // Paints the subject as seen from distance `di` on the hidden surface
+    // and flips the surfaces.
+    void c(const float& di);
+
+    forms::ControlArray Picture1;
+    forms::Image Image1;
+
+private:
+    void Form_Load();
+    void Picture1_KeyDown(std::int16_t& Index, std::int16_t& KeyCode, std::int16_t& Shift);
+};

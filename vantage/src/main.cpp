@@ -1,0 +1,8 @@
+#include <forms/application.h>
+
+#include "form1.h"
+
+int main(int argc, char** argv)
+{
+    return forms::start<Form1>(argc, argv);
+}
