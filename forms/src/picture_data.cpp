@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace forms {
 
 namespace {
@@ -31,6 +33,40 @@ QImage halve(const QImage& source)
     return half;
 }
 
+// A [1 2 1] / 4 filter across rows and columns. It takes out exactly the
+// finest detail a picture can hold (one-pixel stripes), which no shrinking
+// by less than two can show without turning it into false patterns.
+QImage blur121(const QImage& source)
+{
+    const int w = source.width(), h = source.height();
+    // Two channels at a time: 0x00RR00BB and 0x00AA00GG leave room for the sums.
+    const auto lo = [](QRgb p) { return p & 0x00ff00ffu; };
+    const auto hi = [](QRgb p) { return (p >> 8) & 0x00ff00ffu; };
+    const auto pack = [](quint32 l, quint32 h4) {
+        return ((l + 0x00020002u) >> 2 & 0x00ff00ffu) | (((h4 + 0x00020002u) >> 2 & 0x00ff00ffu) << 8);
+    };
+    QImage across(w, h, source.format());
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(across.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb a = in[std::max(x - 1, 0)], b = in[x], c = in[std::min(x + 1, w - 1)];
+            out[x] = pack(lo(a) + 2 * lo(b) + lo(c), hi(a) + 2 * hi(b) + hi(c));
+        }
+    }
+    QImage result(w, h, source.format());
+    for (int y = 0; y < h; ++y) {
+        const auto* above = reinterpret_cast<const QRgb*>(across.constScanLine(std::max(y - 1, 0)));
+        const auto* row = reinterpret_cast<const QRgb*>(across.constScanLine(y));
+        const auto* below = reinterpret_cast<const QRgb*>(across.constScanLine(std::min(y + 1, h - 1)));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = pack(lo(above[x]) + 2 * lo(row[x]) + lo(below[x]),
+                          hi(above[x]) + 2 * hi(row[x]) + hi(below[x]));
+    }
+    return result;
+}
+
 }  // namespace
 
 PictureData::PictureData(QImage image)
@@ -51,16 +87,55 @@ const QImage& PictureData::levelFor(double targetWidth, double targetHeight) con
     return *chosen;
 }
 
+const QImage& PictureData::shrunk(QSize size) const
+{
+    if (shrunkSize_ != size) {
+        const QImage& level = levelFor(size.width(), size.height());
+        // Qt's smooth scaling averages by area when it shrinks; from a level
+        // at most twice the size it reads at most four pixels per pixel.
+        const QImage& source = level.size() == size ? level : filtered(level);
+        shrunk_ = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shrunkSize_ = size;
+    }
+    return shrunk_;
+}
+
+const QImage& PictureData::filtered(const QImage& level) const
+{
+    // Consecutive frames mostly shrink from the same level: filter it once.
+    if (filteredFrom_ != &level) {
+        filtered_ = blur121(level);
+        filteredFrom_ = &level;
+    }
+    return filtered_;
+}
+
 void PictureData::draw(QPainter& painter, const QRectF& target) const
 {
     if (target.isEmpty())
         return;
-    const QRectF device = painter.transform().mapRect(target);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage& level = levelFor(device.width() * ratio, device.height() * ratio);
+    const QRectF logical = painter.transform().mapRect(target);
+    const QRectF device(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                        logical.height() * ratio);
+    const QImage& full = levels_.front();
+
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, level, QRectF(level.rect()));
+    if (device.width() >= full.width() && device.height() >= full.height()) {
+        // Enlarging: smooth interpolation between the picture's own pixels.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, full, QRectF(full.rect()));
+    } else {
+        // Shrinking: area-averaged at device resolution, placed on whole
+        // device pixels (the nearest, so the centre stays within half a pixel).
+        const QSize size(std::max(1, int(std::lround(device.width()))),
+                         std::max(1, int(std::lround(device.height()))));
+        QImage scaled = shrunk(size);
+        scaled.setDevicePixelRatio(ratio);
+        const QPointF snapped(std::round(device.x()) / ratio, std::round(device.y()) / ratio);
+        painter.setTransform(QTransform());
+        painter.drawImage(snapped, scaled);
+    }
     painter.restore();
 }
 

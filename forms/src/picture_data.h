@@ -27,7 +27,15 @@ public:
     void draw(QPainter& painter, const QRectF& target) const;
 
 private:
+    // The last shrunk copy: a redraw at the same size costs only a copy.
+    const QImage& shrunk(QSize size) const;
+    const QImage& filtered(const QImage& level) const;
+
     std::vector<QImage> levels_;
+    mutable QImage shrunk_;
+    mutable QSize shrunkSize_;
+    mutable QImage filtered_;
+    mutable const QImage* filteredFrom_ = nullptr;
 };
 
 }  // namespace forms

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "forms/error.h"
 #include "forms/picture.h"
@@ -127,4 +128,48 @@ TEST(PicturePyramid, EachLevelAveragesTheOneAbove)
     EXPECT_EQ(&data.levelFor(20, 10), &data.levels()[1]);
     EXPECT_EQ(&data.levelFor(33, 5), &data.levels()[0]);
     EXPECT_EQ(&data.levelFor(500, 500), &data.levels()[0]);
+}
+
+TEST(PictureDrawing, ShrinkingAFineCheckerboardGivesAnEvenGreyAtAnyFactor)
+{
+    QImage checker(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < checker.height(); ++y)
+        for (int x = 0; x < checker.width(); ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const PictureData data(checker);
+    for (double factor : {1.07, 1.3, 1.5, 1.93, 2.0, 2.7, 4.4, 7.3, 16.0, 60.0}) {
+        QImage surface(700, 500, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::blue);
+        {
+            QPainter painter(&surface);
+            data.draw(painter, QRectF(10.3, 20.6, 600 / factor, 400 / factor));
+        }
+        const QRect inside(12, 23, int(600 / factor) - 3, int(400 / factor) - 3);
+        int lowest = 255, highest = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                lowest = std::min(lowest, qGray(surface.pixel(x, y)));
+                highest = std::max(highest, qGray(surface.pixel(x, y)));
+            }
+        EXPECT_GE(lowest, 120) << "factor " << factor;
+        EXPECT_LE(highest, 136) << "factor " << factor;
+    }
+}
+
+TEST(PictureDrawing, EnlargingInterpolatesSmoothly)
+{
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(0, 0, 0));
+    two.setPixel(1, 0, qRgb(255, 255, 255));
+    const PictureData data(two);
+    QImage surface(200, 10, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&surface);
+        data.draw(painter, QRectF(0, 0, 200, 10));
+    }
+    EXPECT_LT(qGray(surface.pixel(10, 5)), 10);
+    EXPECT_GT(qGray(surface.pixel(190, 5)), 245);
+    const int middle = qGray(surface.pixel(100, 5));
+    EXPECT_GT(middle, 100);
+    EXPECT_LT(middle, 155);
 }
