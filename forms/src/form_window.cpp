@@ -1,6 +1,7 @@
 #include "form_window.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -62,7 +63,8 @@ void FormWindow::showForm()
     }
     // Without a window manager no window gets the keyboard by itself.
     activateWindow();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
     focusFirstControl();
 }
 

@@ -9,6 +9,8 @@
 #include <forms/form.h>
 #include <forms/values.h>
 
+namespace glimpse {
+
 class Form1 : public forms::Form {
 public:
     Form1();
@@ -34,3 +36,5 @@ private:
 
     friend struct GridInspector;  // tests read the table
 };
+
+}  // namespace glimpse

@@ -7,6 +7,8 @@
 
 using namespace forms;
 
+namespace glimpse {
+
 void Form1::Form_Load()
 {
     Open("x:\\Игровые проекты\\Rockpool\\library\\tarn1.pic", 1);
@@ -19,3 +21,5 @@ void Form1::Form_Load()
     dimmen = toInt16(Picture1.ScaleWidth());
     Image1.setPicture(LoadPicture("x:\\b.bmp"));
 }
+
+}  // namespace glimpse

@@ -7,6 +7,8 @@
 
 using namespace forms;
 
+namespace glimpse {
+
 namespace {
 
 void step(std::int16_t& x, std::int16_t key, std::int16_t by)
@@ -32,3 +34,5 @@ void Form1::Picture1_KeyDown(std::int16_t& KeyCode, std::int16_t& /*Shift*/)
     step(x, key, 1);
     c(x);
 }
+
+}  // namespace glimpse

@@ -3,6 +3,8 @@
 
 using namespace forms;
 
+namespace glimpse {
+
 Form1::Form1()
     : Form({
           .Caption = "Form1",
@@ -29,3 +31,5 @@ Form1::Form1()
     Load = [this] { Form_Load(); };
     Picture1.KeyDown = [this](auto& KeyCode, auto& Shift) { Picture1_KeyDown(KeyCode, Shift); };
 }
+
+}  // namespace glimpse

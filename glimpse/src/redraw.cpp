@@ -6,6 +6,8 @@
 
 using namespace forms;
 
+namespace glimpse {
+
 void Form1::c(const std::int16_t& di)
 {
     Picture1.Cls();
@@ -18,3 +20,5 @@ void Form1::c(const std::int16_t& di)
     Image1.setHeight(float(size));
     Image1.setWidth(float(size));
 }
+
+}  // namespace glimpse

@@ -18,10 +18,15 @@
 
 using namespace forms;
 
+namespace glimpse {
 // The grid is the form's own; tests look at it through this friend.
 struct GridInspector {
     static const Form1::Grid& grid(const Form1& form) { return form.grid; }
 };
+}  // namespace glimpse
+
+using glimpse::Form1;
+using glimpse::GridInspector;
 
 namespace {
 

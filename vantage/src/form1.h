@@ -7,6 +7,8 @@
 
 #include <forms/form.h>
 
+namespace vantage {
+
 class Form1 : public forms::Form {
 public:
     Form1();
@@ -27,3 +29,5 @@ private:
     void Form_Load();
     void Picture1_KeyDown(std::int16_t& Index, std::int16_t& KeyCode, std::int16_t& Shift);
 };
+
+}  // namespace vantage

@@ -7,6 +7,8 @@
 
 using namespace forms;
 
+namespace vantage {
+
 void Form1::Form_Load()
 {
     for (std::int16_t i = 0; i <= 1; ++i) {
@@ -21,3 +23,5 @@ void Form1::Form_Load()
     dimmeny = Picture1(0).ScaleHeight();
     Image1.setPicture(LoadPicture("x:\\b.bmp"));
 }
+
+}  // namespace vantage

@@ -7,6 +7,8 @@
 
 using namespace forms;
 
+namespace vantage {
+
 void Form1::Picture1_KeyDown(std::int16_t& Index, std::int16_t& KeyCode, std::int16_t& /*Shift*/)
 {
     const std::int16_t key = KeyCode;
@@ -18,3 +20,5 @@ void Form1::Picture1_KeyDown(std::int16_t& Index, std::int16_t& KeyCode, std::in
         x = checkedFloat("x + 0.25", [&] { return float(double(x) + 0.25); });
     c(x);
 }
+
+}  // namespace vantage

@@ -4,6 +4,8 @@
 
 using namespace forms;
 
+namespace vantage {
+
 Form1::Form1()
     : Form({
           .Caption = "Пробный виртуальный проект",
@@ -47,3 +49,5 @@ Form1::Form1()
         Picture1_KeyDown(Index, KeyCode, Shift);
     };
 }
+
+}  // namespace vantage

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv)
 {
-    return forms::start<Form1>(argc, argv);
+    return forms::start<vantage::Form1>(argc, argv);
 }

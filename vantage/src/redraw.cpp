@@ -8,6 +8,8 @@
 
 using namespace forms;
 
+namespace vantage {
+
 void Form1::c(const float& di)
 {
     // The apparent size: the angle under which the subject is seen, divided
@@ -31,3 +33,5 @@ void Form1::c(const float& di)
     Picture1(0).setVisible(Picture1(1).Visible());
     Picture1(1).setVisible(Boolean{bred});
 }
+
+}  // namespace vantage

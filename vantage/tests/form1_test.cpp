@@ -48,10 +48,10 @@ protected:
     }
 
     fixtures::ScratchDrive drive;
-    Form1 form;
+    vantage::Form1 form;
 };
 
-RuntimeError loadError(Form1& form)
+RuntimeError loadError(vantage::Form1& form)
 {
     try {
         form.Load();

@@ -1,0 +1,186 @@
+// What a key press, a picture load and a start-up cost, each beside the
+// cost of one plain copy of the surface's pixels measured in the same run.
+// Runs on the offscreen platform: scripts/bench.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "form_window.h"
+#include "forms/picture.h"
+#include "glimpse/src/form1.h"
+#include "surface_widget.h"
+#include "vantage/src/form1.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A scratch drive x: with the pictures and grid file both programs read.
+class Drive {
+public:
+    explicit Drive(int subjectSide)
+    {
+        std::string pattern = (fs::temp_directory_path() / "viewers-bench-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+        setenv("FORMS_DRIVE_X", root_.c_str(), 1);
+        scene(761, 521).save(path("p2.bmp"), "BMP");
+        scene(399, 399).save(path("p.bmp"), "BMP");
+        scene(subjectSide, subjectSide).save(path("b.bmp"), "BMP");
+        const fs::path grid = root_ / fs::u8path("Игровые проекты/Rockpool/library/tarn1.pic");
+        fs::create_directories(grid.parent_path());
+        std::string items;
+        for (int k = 0; k < 1600; ++k)
+            items += std::to_string(k % 10) + (k % 40 == 39 ? "\n" : ",");
+        FILE* out = std::fopen(grid.c_str(), "w");
+        std::fputs(items.c_str(), out);
+        std::fclose(out);
+    }
+    ~Drive() { fs::remove_all(root_); }
+    QString path(const char* name) const { return QString::fromStdString((root_ / name).string()); }
+
+private:
+    static QImage scene(int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, w, h);
+        sky.setColorAt(0, QColor(40, 90, 200));
+        sky.setColorAt(1, QColor(250, 200, 120));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor(30, 120, 40));
+        painter.drawEllipse(QRectF(w * 0.1, h * 0.5, w * 0.8, h * 0.6));
+        return image;
+    }
+    fs::path root_;
+};
+
+// The median time of one plain copy of `bytes` bytes, in nanoseconds.
+double referenceCopyNs(std::size_t bytes)
+{
+    std::vector<char> from(bytes, 1), to(bytes);
+    std::vector<double> times;
+    for (int i = 0; i < 301; ++i) {
+        const auto start = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 150, times.end());
+    return times[150];
+}
+
+std::size_t surfaceBytes(forms::SurfaceWidget& surface)
+{
+    return std::size_t(surface.backing().sizeInBytes());
+}
+
+void pressKey(forms::FormWindow& window, int key)
+{
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    // Lets the newly visible surface repaint into the window's backing store.
+    QApplication::processEvents();
+}
+
+void report(benchmark::State& state, Clock::time_point start, double referenceNs)
+{
+    const double perIteration =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
+    state.counters["copy_us"] = referenceNs / 1000;
+    state.counters["x_copy"] = perIteration / referenceNs;
+}
+
+template <typename Form>
+std::unique_ptr<Form> startForm()
+{
+    auto form = std::make_unique<Form>();
+    form->Load();
+    form->window().showForm();
+    QApplication::processEvents();
+    return form;
+}
+
+// A key that changes no distance, so every press draws at the same one.
+constexpr int steadyKey = Qt::Key_A;
+
+void VantageKeyPress(benchmark::State& state)
+{
+    Drive drive(int(state.range(1)));
+    auto form = startForm<vantage::Form1>();
+    form->x = float(state.range(0));
+    const double reference = referenceCopyNs(surfaceBytes(form->Picture1(0).widget()));
+    const auto start = Clock::now();
+    for (auto _ : state)
+        pressKey(form->window(), steadyKey);
+    report(state, start, reference);
+}
+BENCHMARK(VantageKeyPress)
+    ->ArgNames({"distance", "subject"})
+    ->ArgsProduct({{1, 10, 500}, {256, 6000}})
+    ->Unit(benchmark::kMicrosecond);
+
+void GlimpseKeyPress(benchmark::State& state)
+{
+    Drive drive(int(state.range(1)));
+    auto form = startForm<glimpse::Form1>();
+    form->x = std::int16_t(state.range(0));
+    const double reference = referenceCopyNs(surfaceBytes(form->Picture1.widget()));
+    const auto start = Clock::now();
+    for (auto _ : state)
+        pressKey(form->window(), steadyKey);
+    report(state, start, reference);
+}
+BENCHMARK(GlimpseKeyPress)
+    ->ArgNames({"distance", "subject"})
+    ->ArgsProduct({{1, 10, 50}, {256, 6000}})
+    ->Unit(benchmark::kMicrosecond);
+
+void LoadPicture6000(benchmark::State& state)
+{
+    Drive drive(6000);
+    const double reference = referenceCopyNs(761 * 521 * 4);
+    const auto start = Clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(forms::LoadPicture("x:\\b.bmp"));
+    report(state, start, reference);
+}
+BENCHMARK(LoadPicture6000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+template <typename Form>
+void StartUp(benchmark::State& state)
+{
+    Drive drive(256);
+    const double reference = referenceCopyNs(761 * 521 * 4);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        auto form = startForm<Form>();
+        benchmark::DoNotOptimize(form.get());
+    }
+    report(state, start, reference);
+}
+BENCHMARK_TEMPLATE(StartUp, vantage::Form1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(StartUp, glimpse::Form1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
