@@ -803,25 +803,33 @@ void writeText(const QByteArray& text, const QString& path)
 int main(int argc, char** argv)
 {
     QString outDir, previewDir;
+    int subjectSize = 0;  // a larger subject, for benchmarks
     bool usageError = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QFile::decodeName(argv[i]);
         if (arg == QLatin1String("--preview") && i + 1 < argc)
             previewDir = QFile::decodeName(argv[++i]);
+        else if (arg == QLatin1String("--subject-size") && i + 1 < argc)
+            subjectSize = std::atoi(argv[++i]);
         else if (outDir.isEmpty() && !arg.startsWith(QLatin1Char('-')))
             outDir = arg;
         else
             usageError = true;
     }
     if (usageError || outDir.isEmpty()) {
-        std::fprintf(stderr, "usage: make_demo <out-dir> [--preview <png-dir>]\n");
+        std::fprintf(stderr, "usage: make_demo <out-dir> [--preview <png-dir>] [--subject-size <pixels>]\n");
         return 2;
     }
 
+    // A benchmark subject may be larger than Qt reads back by default.
+    QImageReader::setAllocationLimit(1024);
     ensureDir(outDir);
     writeBmp(paintLandscape(), outDir + "/p2.bmp", previewDir);
     writeBmp(paintGallery(), outDir + "/p.bmp", previewDir);
-    writeBmp(paintFramedPicture(), outDir + "/b.bmp", previewDir);
+    QImage subject = paintFramedPicture();
+    if (subjectSize > 0)
+        subject = subject.scaled(subjectSize, subjectSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    writeBmp(subject, outDir + "/b.bmp", previewDir);
     writeText(tarnMap(), outDir + QString::fromUtf8("/Игровые проекты/Rockpool/library/tarn1.pic"));
     return 0;
 }

@@ -71,7 +71,9 @@ QImage blur121(const QImage& source)
 
 PictureData::PictureData(QImage image)
 {
-    levels_.push_back(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
+    levels_.push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32));
     while (levels_.back().width() > 1 || levels_.back().height() > 1)
         levels_.push_back(halve(levels_.back()));
 }

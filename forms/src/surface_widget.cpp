@@ -41,8 +41,8 @@ void SurfaceWidget::setTwipsGeometry(Twips left, Twips top, Twips width, Twips h
     height_ = height;
     const QSize before = innerSize();
     setGeometry(pixelRect(left, top, width, height));
-    if (innerSize() != before || clean_.isNull())
-        rebuild();
+    if (innerSize() != before)
+        stale_ = true;
 }
 
 QSize SurfaceWidget::innerSize() const
@@ -55,15 +55,32 @@ void SurfaceWidget::setBackdrop(const Picture& picture)
 {
     backdrop_ = picture;
     backing_ = QImage();  // a new backdrop erases what was drawn
-    rebuild();
+    stale_ = true;
+    update();
+}
+
+const QImage& SurfaceWidget::backing()
+{
+    ensureBacking();
+    return backing_;
+}
+
+void SurfaceWidget::ensureBacking()
+{
+    // Built when first needed, so that a layout that sets the size, the
+    // place and the backdrop one after another builds it once.
+    if (stale_ || !qFuzzyCompare(clean_.devicePixelRatio(), devicePixelRatioF()))
+        rebuild();
 }
 
 void SurfaceWidget::rebuild()
 {
+    stale_ = false;
     const qreal ratio = devicePixelRatioF();
     const QSize logical = innerSize();
     const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
-    clean_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // Opaque, so that showing it is a plain copy rather than a blend.
+    clean_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     clean_.setDevicePixelRatio(ratio);
     clean_.fill(backColor_);
     if (const PictureData* data = backdrop_.data()) {
@@ -87,14 +104,14 @@ void SurfaceWidget::rebuild()
 
 void SurfaceWidget::clear()
 {
+    ensureBacking();
     backing_ = clean_;  // shared until the next drawing detaches it
     update();
 }
 
 void SurfaceWidget::paintPicture(const PictureData& picture, const QRectF& target)
 {
-    if (!qFuzzyCompare(backing_.devicePixelRatio(), devicePixelRatioF()))
-        rebuild();
+    ensureBacking();
     lastPaint_ = target;
     {
         QPainter painter(&backing_);
@@ -118,8 +135,7 @@ void SurfaceWidget::paintContents(QPainter& painter, const QRect& exposed)
     }
     const QRect inner(b, b, innerSize().width(), innerSize().height());
     painter.setClipRect(inner & exposed);
-    if (!qFuzzyCompare(backing_.devicePixelRatio(), devicePixelRatioF()))
-        rebuild();
+    ensureBacking();
     painter.drawImage(QPoint(b, b), backing_);
     painter.translate(b, b);
     for (const Image* image : images_)
@@ -135,7 +151,8 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 
 QImage SurfaceWidget::render()
 {
-    QImage image(backing_.size(), QImage::Format_ARGB32_Premultiplied);
+    ensureBacking();
+    QImage image(backing_.size(), QImage::Format_RGB32);
     image.setDevicePixelRatio(backing_.devicePixelRatio());
     QPainter painter(&image);
     painter.translate(-borderWidth(), -borderWidth());

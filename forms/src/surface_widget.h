@@ -35,7 +35,7 @@ public:
     void paintPicture(const PictureData& picture, const QRectF& target);
 
     // What the surface holds: backdrop and drawing, without the images on it.
-    const QImage& backing() const { return backing_; }
+    const QImage& backing();
     // What the surface shows inside its border, images included.
     QImage render();
     // Where the last PaintPicture went, in logical pixels; for tests.
@@ -52,6 +52,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void ensureBacking();
     void rebuild();  // after a change of size, backdrop or pixel ratio
     void paintContents(QPainter& painter, const QRect& exposed);
     QRectF imageRect(const Image& image) const;
@@ -67,6 +68,7 @@ private:
     QImage backing_;  // clean_ plus what was drawn since
     std::vector<const Image*> images_;
     QRectF lastPaint_;
+    bool stale_ = true;
 };
 
 }  // namespace forms
