@@ -1,0 +1,218 @@
+// vantage on a real X server: the maximized yellow window, the subject at its
+// apparent size after each key with the two surfaces taking turns, and the
+// start-up failure. Everything is judged from the screen as a user sees it.
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <optional>
+
+#include "x_session.h"
+
+using namespace e2e;
+
+namespace {
+
+const QString kTitle = "Пробный виртуальный проект";
+const QString kTitleRegex = "^" + kTitle + "$";
+
+// Both surfaces lie on this rectangle of the window.
+const QRect kSurface(16, 16, 761, 521);
+// The surfaces' background colours, told apart to see which one is shown.
+constexpr QRgb kSurfaceColour[2] = {qRgb(180, 180, 180), qRgb(0xf4, 0xf7, 0xfc)};
+constexpr QRgb kYellow = qRgb(255, 255, 0);
+constexpr QRgb kBackdrop = qRgb(0, 90, 200);
+const QSize kBackdropSize(200, 100);
+
+double apparent(double distance) { return 4 * std::atan(1 / distance) / 3.1415; }
+
+// What the screen must show after `presses` key presses that brought the
+// distance to `distance` (no distance: before any key, nothing drawn yet).
+QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::optional<double> distance)
+{
+    const QRect surface = kSurface.translated(origin);
+    const QRgb margin = screen.pixel(origin + QPoint(5, 400));
+    if (margin != kYellow)
+        return "margin is " + describe(margin) + ", not yellow";
+
+    // The strip above the surfaces holds the printed index once a key came.
+    const QRect indexStrip = QRect(origin, QSize(kSurface.width(), kSurface.top()));
+    const bool printed = !boundingBox(screen, indexStrip, isDark).isNull();
+    if (printed != (presses > 0))
+        return printed ? "text in the top-left margin before any key" : "no index printed in the top-left margin";
+
+    const double f = distance ? apparent(*distance) : 0;
+    const QRect red = boundingBox(screen, screen.rect(), isRed);
+    if (f < 0.99) {
+        const QRgb corner = screen.pixel(surface.bottomRight() - QPoint(3, 3));
+        if (corner != kSurfaceColour[presses % 2])
+            return QString("surface corner is %1, expected surface %2 shown").arg(describe(corner)).arg(presses % 2);
+    }
+    if (f < 0.5) {
+        const QRgb backdrop = screen.pixel(surface.topLeft() + QPoint(5, 5));
+        if (backdrop != kBackdrop)
+            return "backdrop corner is " + describe(backdrop);
+        const QRgb pastBackdrop = screen.pixel(surface.topLeft() + QPoint(kBackdropSize.width() + 3, 5));
+        if (pastBackdrop == kBackdrop)
+            return "backdrop drawn wider than its own size";
+    }
+
+    if (!distance)
+        return red.isNull() ? QString() : "subject drawn before any key: " + describe(red);
+
+    const double width = std::min(kSurface.width() * f, double(kSurface.width()));
+    const double height = std::min(kSurface.height() * f, double(kSurface.height()));
+    const QPointF centre = QPointF(surface.x() + kSurface.width() / 2.0, surface.y() + kSurface.height() / 2.0);
+    const QPointF redCentre(red.x() + red.width() / 2.0, red.y() + red.height() / 2.0);
+    const bool fits = !red.isNull() && surface.contains(red) && std::abs(red.width() - width) <= 2
+        && std::abs(red.height() - height) <= 2 && std::abs(redCentre.x() - centre.x()) <= 2
+        && std::abs(redCentre.y() - centre.y()) <= 2;
+    if (!fits)
+        return QString("subject is %1, expected %2x%3 centred at (%4, %5) inside the surface")
+            .arg(describe(red))
+            .arg(width, 0, 'f', 1)
+            .arg(height, 0, 'f', 1)
+            .arg(centre.x())
+            .arg(centre.y());
+    // Close up the subject must cover the surface, not merely span it.
+    if (f >= 1 && !boundingBox(screen, surface, [](QRgb p) { return !isRed(p); }).isNull())
+        return "subject spans the surface but leaves gaps";
+    return {};
+}
+
+// The Motif hint lists what is allowed, or with its first bit set, what is not.
+bool motifAllows(unsigned value, unsigned bit) { return (value & 1) ? !(value & bit) : (value & bit); }
+
+class VantageE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(drive.isValid());
+        saveSolidBmp(drive.filePath("p2.bmp"), kBackdropSize, kBackdrop);
+        saveSolidBmp(drive.filePath("b.bmp"), QSize(64, 48), Qt::red);
+    }
+
+    // Starts vantage and waits until its first frame shows and keys reach it.
+    void startAndShowFirstFrame()
+    {
+        program.start();
+        window = waitForWindow(kTitleRegex);
+        ASSERT_NE(window, 0u) << "no vantage window; stderr: " << program.standardError().toStdString();
+        origin = windowGeometry(window).topLeft();
+        ASSERT_TRUE(waitForFocus(window)) << "vantage never got the keyboard focus";
+        expectFrame(0, std::nullopt);
+    }
+
+    void expectFrame(int presses, std::optional<double> distance)
+    {
+        const QString complaint = waitForScreen(
+            [&](const QImage& screen) { return frameMismatch(screen, origin, presses, distance); });
+        EXPECT_TRUE(complaint.isEmpty()) << complaint.toStdString();
+    }
+
+    QTemporaryDir drive;
+    Program program{VANTAGE_PATH, drive.path()};
+    unsigned long window = 0;
+    QPoint origin;
+};
+
+TEST_F(VantageE2E, OpensMaximizedAndYellowWithoutMaximizeButtonAndNothingDrawn)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    EXPECT_EQ(windowGeometry(window), QRect(0, 0, 1280, 800));
+    const std::string quoted = QString("\"%1\"").arg(kTitle).toStdString();
+    EXPECT_EQ(windowProperty(window, "_NET_WM_NAME").toStdString(), quoted);
+    EXPECT_EQ(windowProperty(window, "WM_NAME").toStdString(), quoted);
+    const QString state = windowProperty(window, "_NET_WM_STATE");
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") && state.contains("_NET_WM_STATE_MAXIMIZED_VERT"))
+        << state.toStdString();
+
+    // flags, functions, decorations, ...: maximize is function 0x10, decoration 0x40.
+    const QStringList hints = windowProperty(window, "_MOTIF_WM_HINTS").split(", ");
+    ASSERT_GE(hints.size(), 3) << hints.join(", ").toStdString();
+    const unsigned flags = hints[0].toUInt(nullptr, 16);
+    const unsigned functions = hints[1].toUInt(nullptr, 16);
+    const unsigned decorations = hints[2].toUInt(nullptr, 16);
+    ASSERT_TRUE(flags & 1) << "no functions in _MOTIF_WM_HINTS";
+    EXPECT_FALSE(motifAllows(functions, 0x10)) << "maximize allowed: " << hints.join(", ").toStdString();
+    if (flags & 2) {
+        EXPECT_FALSE(motifAllows(decorations, 0x40)) << "maximize button: " << hints.join(", ").toStdString();
+    }
+}
+
+TEST_F(VantageE2E, FirstKeyPrintsIndexAndShowsSubjectCentredOnOtherSurface)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    pressKeys({"a"});
+
+    // x = 10: about 96.6 x 66.1 px around (396.5, 276.5), on surface 1.
+    expectFrame(1, 10.0);
+}
+
+struct KeyCase {
+    const char* name;
+    QStringList keys;
+    int delayMs;   // -1: xdotool's own pace; 1: a held key's burst
+    int presses;   // every press flips the surfaces, modifiers included
+    double distance;
+};
+
+// Failures name the row rather than dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class VantageKeys : public VantageE2E, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(VantageKeys, SubjectShowsAtTheDistanceReached)
+{
+    const KeyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    pressKeys(c.keys, c.delayMs);
+
+    expectFrame(c.presses, c.distance);
+}
+
+QStringList downAndLetter(int times)
+{
+    QStringList keys;
+    for (int i = 0; i < times; ++i)
+        keys << "Down" << "a";
+    return keys;
+}
+
+// Each row ends on a picture the sequence shows nowhere earlier (size and
+// surface together), so a match means every key was handled.
+INSTANTIATE_TEST_SUITE_P(Sequences, VantageKeys,
+    ::testing::Values(
+        KeyCase{"UpStepsAQuarterNearer", {"Up"}, -1, 1, 9.75},
+        KeyCase{"DownStepsAQuarterAway", {"Down"}, -1, 1, 10.25},
+        KeyCase{"ThirtySixUpsFillTheSurface", repeated("Up", 36), -1, 36, 1.0},
+        KeyCase{"UpStopsAtOne", repeated("Up", 41) << "Down", -1, 42, 1.25},
+        KeyCase{"ShiftUpActsLikeUp", {"shift+Up"}, -1, 2, 9.75},
+        KeyCase{"CtrlDownActsLikeDown", {"ctrl+Down"}, -1, 2, 10.25},
+        KeyCase{"HeldUpBurst", repeated("Up", 20), 1, 20, 5.0},
+        KeyCase{"TwoHundredFlipsKeepWorking", downAndLetter(100), 5, 200, 35.0}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VantageE2E, MissingSubjectShowsMessageBoxAndExitsWithStatusOne)
+{
+    ASSERT_TRUE(QFile::remove(drive.filePath("b.bmp")));
+    program.start();
+
+    const unsigned long box = waitForWindow("^vantage$");
+    ASSERT_NE(box, 0u) << "no message box; stderr: " << program.standardError().toStdString();
+    EXPECT_FALSE(visibleWindowExists(kTitleRegex)) << "main window shown despite the failure";
+    EXPECT_TRUE(program.running()) << "ended before the message was answered";
+
+    ASSERT_TRUE(waitForFocus(box));
+    pressKeys({"Return"});
+    ASSERT_TRUE(program.waitForExit()) << "still running after Return";
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.errorLineWith("b.bmp").toStdString(),
+        "vantage: file not found: x:\\b.bmp (" + QDir(drive.path()).filePath("b.bmp").toStdString() + ")")
+        << program.standardError().toStdString();
+}
+
+}  // namespace
