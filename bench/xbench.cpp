@@ -91,6 +91,23 @@ double waitForIdle(pid_t pid, double quiet)
     return lastChange;
 }
 
+// Resident memory of the process, in MiB.
+double residentMiB(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+    FILE* status = std::fopen(path, "r");
+    if (!status)
+        return -1;
+    char line[256];
+    double kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lf kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib / 1024;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -100,6 +117,7 @@ double median(std::vector<double> values)
 int startup(Display* display, int runs, char** program)
 {
     std::vector<double> times;
+    double resident = 0;
     for (int i = 0; i < runs; ++i) {
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         XSync(display, True);
@@ -107,6 +125,10 @@ int startup(Display* display, int runs, char** program)
         const pid_t pid = launch(program);
         Window window = 0;
         const double mapped = waitForMap(display, window, 10);
+        if (i == 0 && mapped >= 0) {
+            waitForIdle(pid, 0.3);
+            resident = residentMiB(pid);
+        }
         stop(pid);
         if (mapped < 0) {
             std::fprintf(stderr, "xbench: %s mapped no window\n", program[0]);
@@ -114,9 +136,9 @@ int startup(Display* display, int runs, char** program)
         }
         times.push_back((mapped - start) * 1000);
     }
-    std::printf("startup %s: median %.1f ms over %d runs (min %.1f, max %.1f)\n", program[0],
-                median(times), runs, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()));
+    std::printf("startup %s: median %.1f ms over %d runs (min %.1f, max %.1f), resident %.1f MiB\n",
+                program[0], median(times), runs, *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), resident);
     return 0;
 }
 
