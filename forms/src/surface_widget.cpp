@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 #include "form_window.h"
 #include "keymap.h"
@@ -90,7 +91,8 @@ void SurfaceWidget::rebuild()
     }
 
     const QImage old = backing_;
-    backing_ = clean_;
+    backing_ = clean_.copy();
+    drawn_ = QRect();
     if (!old.isNull()) {
         // What was drawn stays where it was, at the new resolution.
         QPainter painter(&backing_);
@@ -98,6 +100,7 @@ void SurfaceWidget::rebuild()
         painter.drawImage(QRectF(0, 0, old.width() / old.devicePixelRatio(),
                                  old.height() / old.devicePixelRatio()),
                           old);
+        drawn_ = backing_.rect();
     }
     update();
 }
@@ -105,8 +108,21 @@ void SurfaceWidget::rebuild()
 void SurfaceWidget::clear()
 {
     ensureBacking();
-    backing_ = clean_;  // shared until the next drawing detaches it
-    update();
+    // Only what was drawn since the last Cls goes back to the clean surface:
+    // a small subject costs a small copy.
+    const QRect area = drawn_ & backing_.rect();
+    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(QRgb);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(backing_.scanLine(y) + area.left() * int(sizeof(QRgb)),
+                    clean_.constScanLine(y) + area.left() * int(sizeof(QRgb)), rowBytes);
+    if (!area.isEmpty()) {
+        const qreal ratio = backing_.devicePixelRatio();
+        const int b = borderWidth();
+        update(QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio)
+                   .translated(b, b)
+                   .toAlignedRect());
+    }
+    drawn_ = QRect();
 }
 
 void SurfaceWidget::paintPicture(const PictureData& picture, const QRectF& target)
@@ -117,6 +133,10 @@ void SurfaceWidget::paintPicture(const PictureData& picture, const QRectF& targe
         QPainter painter(&backing_);
         picture.draw(painter, target);
     }
+    const qreal ratio = backing_.devicePixelRatio();
+    const QRectF device(target.x() * ratio, target.y() * ratio, target.width() * ratio,
+                        target.height() * ratio);
+    drawn_ |= device.toAlignedRect().adjusted(-1, -1, 1, 1) & backing_.rect();
     const int b = borderWidth();
     update(target.translated(b, b).toAlignedRect().adjusted(-1, -1, 1, 1));
 }

@@ -66,6 +66,7 @@ private:
     Picture backdrop_;
     QImage clean_;    // back colour and backdrop: what Cls returns to
     QImage backing_;  // clean_ plus what was drawn since
+    QRect drawn_;     // where backing_ differs from clean_, in device pixels
     std::vector<const Image*> images_;
     QRectF lastPaint_;
     bool stale_ = true;
