@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -35,6 +36,17 @@ FormWindow::FormWindow(Form& form, const FormSettings& settings)
 }
 
 FormWindow::~FormWindow() = default;
+
+void FormWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Some window managers restore a window that offers no maximize button
+    // all the same; such a form goes back to maximized.
+    if (event->type() == QEvent::WindowStateChange && !settings_.MaxButton
+        && settings_.WindowState == WindowStates::Maximized
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] { showMaximized(); });
+}
 
 void FormWindow::addControl(SurfaceWidget* control)
 {

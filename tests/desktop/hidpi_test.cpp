@@ -1,0 +1,180 @@
+// Both viewers on a real X server at scale factors 1 and 2: at 2 the window
+// and the surface take twice the device pixels, and the subject is painted
+// at device resolution, with edges as sharp as at 1.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
+#include "desktop_support.h"
+
+using namespace desktop;
+
+namespace {
+
+// The pictures: a blue backdrop larger than any surface and a subject whose
+// red channel climbs one step per column, so that a picture painted at half
+// resolution and stretched shows pairs of equal columns.
+bool isBackdrop(QRgb p) { return qRed(p) <= 16 && qGreen(p) <= 16 && qBlue(p) >= 239; }
+bool isSubject(QRgb p) { return std::abs(qGreen(p) - 128) <= 16 && qBlue(p) <= 16; }
+
+struct Viewer {
+    const char* name;
+    const char* program;
+    const char* title;
+    const char* backdrop;  // the file the surface shows
+    QRect window;          // logical; empty: the whole screen
+    QRect surface;         // logical, in screen coordinates, inside any border
+};
+
+std::ostream& operator<<(std::ostream& out, const Viewer& v) { return out << v.name; }
+
+const Viewer viewers[] = {
+    {"vantage", DESKTOP_VANTAGE, "^Пробный виртуальный проект$", "p2.bmp", QRect(),
+     QRect(16, 16, 761, 521)},
+    {"glimpse", DESKTOP_GLIMPSE, "^Form1$", "p.bmp", QRect(163, 99, 417, 419),
+     QRect(163 + 9, 99 + 9, 399, 399)},
+};
+
+QRect scaled(const QRect& r, int scale)
+{
+    return QRect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+}
+
+// How the colour changes along a line of pixels that crosses the subject's
+// edge from outside: "" when it goes from backdrop to subject through at most
+// one pixel that is neither, else what was seen.
+std::string edgeProblem(const QImage& image, QPoint outside, QPoint step, int length)
+{
+    int blended = 0;
+    int phase = 0;  // 0 backdrop, 1 in the blend, 2 subject
+    std::string seen;
+    for (int i = 0; i < length; ++i) {
+        const QRgb p = image.pixel(outside + step * i);
+        seen += isBackdrop(p) ? 'b' : isSubject(p) ? 's' : '.';
+        if (isBackdrop(p)) {
+            if (phase != 0)
+                return "backdrop after the edge: " + seen;
+        } else if (isSubject(p)) {
+            phase = 2;
+        } else {
+            if (phase == 2)
+                return "blend inside the subject: " + seen;
+            phase = 1;
+            ++blended;
+        }
+    }
+    if (phase != 2 || blended > 1)
+        return "edge not sharp: " + seen;
+    return {};
+}
+
+struct Measured {
+    QRect window, surface, subject;
+};
+
+class HiDpi : public ::testing::TestWithParam<Viewer> {
+protected:
+    static constexpr QSize screen{1920, 1200};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        drive = x.scratch() + "/drive";
+        saveSolid(drive + "/" + GetParam().backdrop, QSize(1000, 800), QColor(0, 0, 255));
+        saveHorizontalGradient(drive + "/b.bmp", QSize(256, 256), QColor(0, 128, 0),
+                               QColor(255, 128, 0));
+        saveGrid(drive);
+    }
+
+    // Starts the viewer at `scale`, checks what it shows before and after
+    // the first key, and returns where things were, in device pixels.
+    Measured measure(int scale)
+    {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const Viewer& v = GetParam();
+        Measured m;
+        Process viewer = startViewer(x, v.program, drive, scale);
+        const unsigned long window = x.waitForWindow(v.title);
+        if (!window) {
+            ADD_FAILURE() << v.name << (viewer.running() ? " showed no window" : " ended early")
+                          << "; its output:\n" << viewerLog(x, v.program);
+            return m;
+        }
+        m.window = x.geometry(window);
+
+        // The backdrop fills the surface once it is painted.
+        QImage shot;
+        const QRect expectedSurface = scaled(v.surface, scale);
+        waitUntil([&] {
+            shot = x.grab();
+            m.surface = boundingBox(shot, expectedSurface.adjusted(-8, -8, 8, 8), isBackdrop);
+            return m.surface == expectedSurface;
+        });
+        EXPECT_EQ(describe(m.surface), describe(expectedSurface)) << "the surface";
+
+        // Any key paints the subject from the starting distance; wait for two
+        // grabs that agree, so the picture is complete.
+        EXPECT_TRUE(x.keys({"space"}));
+        QRect previous;
+        waitUntil([&] {
+            shot = x.grab();
+            previous = m.subject;
+            m.subject = boundingBox(shot, m.surface, isSubject);
+            return !m.subject.isEmpty() && m.subject == previous;
+        });
+        if (m.subject.isEmpty()) {
+            ADD_FAILURE() << "no subject on the surface";
+            return m;
+        }
+        EXPECT_TRUE(m.surface.contains(m.subject)) << describe(m.subject);
+
+        // Across the left and the top edge, through the middle of the subject.
+        const QPoint middle = m.subject.center();
+        EXPECT_EQ(edgeProblem(shot, QPoint(m.subject.left() - 6, middle.y()), QPoint(1, 0), 12), "")
+            << "left edge at " << describe(m.subject);
+        EXPECT_EQ(edgeProblem(shot, QPoint(middle.x(), m.subject.top() - 6), QPoint(0, 1), 12), "")
+            << "top edge at " << describe(m.subject);
+
+        // Every device column of the subject has its own shade of red; a
+        // picture painted at logical resolution repeats each column.
+        int repeats = 0, pairs = 0;
+        for (int px = m.subject.left() + 2; px < m.subject.right() - 2; ++px, ++pairs)
+            repeats += qRed(shot.pixel(px, middle.y())) == qRed(shot.pixel(px + 1, middle.y()));
+        EXPECT_LE(repeats * 10, pairs) << repeats << " of " << pairs
+                                       << " neighbouring columns alike: painted at low resolution";
+        return m;
+    }
+
+    XServer x{screen};
+    std::string drive;
+};
+
+TEST_P(HiDpi, TwiceTheDevicePixelsAndSharpAtScaleTwo)
+{
+    const Viewer& v = GetParam();
+    const Measured one = measure(1);
+    const Measured two = measure(2);
+
+    const QRect fullScreen(QPoint(0, 0), screen);
+    EXPECT_EQ(describe(one.window), describe(v.window.isEmpty() ? fullScreen : v.window));
+    EXPECT_EQ(describe(two.window), describe(v.window.isEmpty() ? fullScreen : scaled(v.window, 2)));
+
+    // The subject is where it was and twice as large, give or take the
+    // rounding of its edges to device pixels.
+    const QRect expected = scaled(one.subject, 2);
+    for (auto [got, want, what] : {std::tuple{two.subject.left(), expected.left(), "left"},
+                                   std::tuple{two.subject.top(), expected.top(), "top"},
+                                   std::tuple{two.subject.width(), expected.width(), "width"},
+                                   std::tuple{two.subject.height(), expected.height(), "height"}})
+        EXPECT_NEAR(got, want, 2) << what << ": " << describe(two.subject) << " at scale 2, "
+                                  << describe(one.subject) << " at scale 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, HiDpi, ::testing::ValuesIn(viewers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
