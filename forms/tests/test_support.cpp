@@ -1,5 +1,12 @@
 #include "test_support.h"
 
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "form_window.h"
+#include "forms/form.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -155,6 +162,30 @@ QImage solidImage(int width, int height, QColor color)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     return image;
+}
+
+void startForm(Form& form)
+{
+    if (form.Load)
+        form.Load();
+    form.window().showForm();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
+}
+
+void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(form.window().windowHandle(), key, modifiers);
+}
+
+RuntimeError errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no runtime error";
+    return RuntimeError(ErrorCode::InvalidOperation, "(none raised)");
 }
 
 }  // namespace forms::fixtures

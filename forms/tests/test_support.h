@@ -7,8 +7,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "forms/error.h"
+
+namespace forms {
+class Form;
+}
 
 namespace forms::fixtures {
 
@@ -37,5 +44,13 @@ std::string bmpFile(int width, int height, int bitCount, bool topDown,
 std::string rle8File(int width, int height, std::uint8_t (*rowIndex)(int y));
 
 QImage solidImage(int width, int height, QColor color);
+
+// Raises Load and shows the window as a program does; fails the test when
+// the window is not exposed.
+void startForm(Form& form);
+// A key pressed and released through the window, as a user presses it.
+void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The runtime error that `f` raises; a test failure when it raises none.
+RuntimeError errorOf(const std::function<void()>& f);
 
 }  // namespace forms::fixtures

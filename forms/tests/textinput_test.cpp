@@ -6,20 +6,7 @@
 
 using namespace forms;
 
-namespace {
-
-RuntimeError errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no runtime error";
-    return RuntimeError(ErrorCode::InvalidOperation, "");
-}
-
-}  // namespace
+using fixtures::errorOf;
 
 TEST(TextInput, ReadsItemsInOrderThenFailsPastTheEnd)
 {

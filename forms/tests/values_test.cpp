@@ -5,6 +5,7 @@
 
 #include "forms/error.h"
 #include "forms/values.h"
+#include "test_support.h"
 
 using namespace forms;
 
@@ -12,13 +13,7 @@ namespace {
 
 ErrorCode errorOf(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.code();
-    }
-    ADD_FAILURE() << "no runtime error";
-    return ErrorCode::InvalidOperation;
+    return fixtures::errorOf(f).code();
 }
 
 }  // namespace

@@ -53,16 +53,10 @@ protected:
     }
     void TearDown() override { Close(1); }
 
-    void start()
-    {
-        form.Load();
-        form.window().showForm();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
-    }
-
+    void start() { fixtures::startForm(form); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(form.window().windowHandle(), key, modifiers);
+        fixtures::press(form, key, modifiers);
     }
 
     QRectF placement() const
@@ -76,13 +70,7 @@ protected:
 
 RuntimeError loadError(Form1& form)
 {
-    try {
-        form.Load();
-    } catch (const RuntimeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "Form_Load did not fail";
-    return RuntimeError(ErrorCode::InvalidOperation, "");
+    return fixtures::errorOf([&] { form.Load(); });
 }
 
 }  // namespace

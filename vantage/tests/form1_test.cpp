@@ -26,16 +26,10 @@ protected:
         drive.writeImage("b.bmp", fixtures::solidImage(16, 16, Qt::red));
     }
 
-    void start()
-    {
-        form.Load();
-        form.window().showForm();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
-    }
-
+    void start() { fixtures::startForm(form); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::keyClick(form.window().windowHandle(), key, modifiers);
+        fixtures::press(form, key, modifiers);
     }
 
     int visibleIndex() { return isTrue(form.Picture1(0).Visible()) ? 0 : 1; }
@@ -53,13 +47,7 @@ protected:
 
 RuntimeError loadError(vantage::Form1& form)
 {
-    try {
-        form.Load();
-    } catch (const RuntimeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "Form_Load did not fail";
-    return RuntimeError(ErrorCode::InvalidOperation, "");
+    return fixtures::errorOf([&] { form.Load(); });
 }
 
 }  // namespace
