@@ -54,6 +54,30 @@ std::vector<std::string> components(std::string_view rest)
     return parts;
 }
 
+// A name as compared without regard to case. Decoding a name that is not
+// UTF-8 turns every odd byte into the same replacement character, so a name
+// ending in byte FE would open the one ending in FF: such names fold their
+// ASCII letters only.
+struct FoldedName {
+    bool utf8;
+    QString text;
+    std::string bytes;
+    friend bool operator==(const FoldedName&, const FoldedName&) = default;
+};
+
+FoldedName fold(const std::string& name)
+{
+    const QByteArray bytes(name.data(), qsizetype(name.size()));
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() == bytes)
+        return {true, text.toCaseFolded(), {}};
+    std::string lower = name;
+    for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    return {false, {}, lower};
+}
+
 // The entry of `dir` whose name equals `name` without regard to case, or
 // `name` itself when there is none (the caller then finds it missing).
 std::string matchName(const fs::path& dir, const std::string& name)
@@ -61,19 +85,32 @@ std::string matchName(const fs::path& dir, const std::string& name)
     std::error_code ec;
     if (fs::exists(dir / name, ec))
         return name;
-    const QString wanted = QString::fromStdString(name).toCaseFolded();
+    const FoldedName wanted = fold(name);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (QString::fromStdString(candidate).toCaseFolded() == wanted)
+        if (fold(candidate) == wanted)
             return candidate;
     }
     return name;
+}
+
+// The program path as a message shows it, a NUL byte made visible.
+std::string printable(std::string_view programPath)
+{
+    std::string shown;
+    for (char ch : programPath)
+        shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    return shown;
 }
 
 }  // namespace
 
 fs::path hostPath(std::string_view programPath)
 {
+    // The system ends a name at a NUL byte: "x:\\..\0" would be the folder
+    // above the drive and "b.bmp\0junk" would be b.bmp.
+    if (programPath.find('\0') != std::string_view::npos)
+        raise(ErrorCode::PathNotFound, printable(programPath) + " (a name holds a NUL byte)");
     if (!hasDrive(programPath))
         return fs::path(std::string(programPath));
 

@@ -68,11 +68,13 @@ void defaultReport(const RuntimeError& error)
     static bool showingBox = false;
     if (showingBox || !onRealDisplay())
         return;
-    showingBox = true;
+    struct Showing {
+        Showing() { showingBox = true; }
+        ~Showing() { showingBox = false; }
+    } showing;
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     QMessageBox::critical(nullptr, program, QString::fromUtf8(error.what()));
-    showingBox = false;
 }
 
 }  // namespace

@@ -3,11 +3,18 @@
 // ends before the picture does).
 #include "forms/picture.h"
 
+#include <QFile>
 #include <QImageReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -29,6 +36,15 @@ std::uint32_t le32(const unsigned char* p)
 }
 std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
+// No decoder gets more pixels out of a file than this per byte of it:
+// deflate stops near 1032:1 and a pixel takes at least one bit, so a PNG
+// tops out near 8300; twice that leaves room for the other formats. Only a
+// forged header (an RLE bitmap that ends at once, a truncated PNG) claims
+// more, and it would have the decoder allocate up to the full bound from a
+// few bytes. Small pictures are never held to it.
+constexpr std::int64_t maxPixelsPerByte = 16384;
+constexpr std::int64_t pixelsAlwaysAllowed = 4096LL * 4096LL;
+
 struct BmpHeader {
     std::int64_t width = 0, height = 0;
     std::uint16_t bitCount = 0;
@@ -38,12 +54,10 @@ struct BmpHeader {
 
 // The header of a BMP file, read by hand: Qt's decoder tells neither the
 // size before decoding nor that the pixel data ends early.
-std::optional<BmpHeader> readBmpHeader(const std::filesystem::path& host, std::string& problem)
+std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem)
 {
-    std::ifstream in(host, std::ios::binary);
     unsigned char header[54] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    const std::streamsize got = in.gcount();
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
     if (got < 2 || header[0] != 'B' || header[1] != 'M')
         return std::nullopt;  // not a BMP: the decoder decides
     BmpHeader bmp;
@@ -69,7 +83,7 @@ std::optional<BmpHeader> readBmpHeader(const std::filesystem::path& host, std::s
 
 // For a BMP whose rows are stored as they are, why its pixel data cannot
 // all be there, if so.
-std::optional<std::string> bmpShortfall(const BmpHeader& bmp, std::uintmax_t fileSize)
+std::optional<std::string> bmpShortfall(const BmpHeader& bmp, std::uint64_t fileSize)
 {
     // 0 is plain RGB, 3 and 6 are bit fields; the rest are compressed.
     if (bmp.compression != 0 && bmp.compression != 3 && bmp.compression != 6)
@@ -92,6 +106,64 @@ void checkSize(std::int64_t width, std::int64_t height, const std::string& descr
                                               + " pixels, more than 16384 x 16384");
 }
 
+// Whether the file is large enough for the pixels its header claims.
+void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
+                  const std::string& description)
+{
+    // Both are at most maxPicturePixels and fstat's size, far from overflowing.
+    const std::int64_t pixels = width * height;
+    if (pixels > pixelsAlwaysAllowed && pixels > std::int64_t(fileSize) * maxPixelsPerByte)
+        raise(ErrorCode::NotAPicture, description + ": " + std::to_string(fileSize)
+                                          + " bytes cannot hold " + std::to_string(width) + " x "
+                                          + std::to_string(height) + " pixels");
+}
+
+// Owns a descriptor until a QFile takes it over.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens the file without following it into a pipe's or a device's endless
+// wait, and refuses anything that is not a plain file.
+int openPicture(const std::filesystem::path& host, const std::string& description,
+                std::uint64_t& fileSize)
+{
+    Descriptor file;
+    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
+    file.fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) {
+        const int error = errno;
+        std::error_code ec;
+        if (error == ENOENT || error == ENOTDIR) {
+            const bool folderExists = std::filesystem::is_directory(host.parent_path(), ec);
+            raise(folderExists && error == ENOENT ? ErrorCode::FileNotFound
+                                                  : ErrorCode::PathNotFound,
+                  description);
+        }
+        raise(ErrorCode::FileNotFound, description + ": cannot be read (" + std::strerror(error) + ")");
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        raise(ErrorCode::FileNotFound, description + ": cannot be read (" + std::strerror(errno) + ")");
+    if (S_ISDIR(info.st_mode))
+        raise(ErrorCode::NotAPicture, description + ": a folder");
+    if (!S_ISREG(info.st_mode))
+        raise(ErrorCode::NotAPicture, description + ": not a plain file");
+    if (info.st_size <= 0)
+        raise(ErrorCode::NotAPicture, description + ": the file is empty");
+    // A plain file never blocks; reads stay as they would be without the flag.
+    ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    fileSize = std::uint64_t(info.st_size);
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
 }  // namespace
 
 Picture LoadPicture(std::string_view path)
@@ -99,31 +171,24 @@ Picture LoadPicture(std::string_view path)
     const std::filesystem::path host = hostPath(path);
     const std::string description = describePath(path, host);
 
-    std::error_code ec;
-    const auto status = std::filesystem::status(host, ec);
-    if (!std::filesystem::exists(status)) {
-        const bool folderExists = std::filesystem::is_directory(host.parent_path(), ec);
-        raise(folderExists ? ErrorCode::FileNotFound : ErrorCode::PathNotFound, description);
+    std::uint64_t fileSize = 0;
+    const int fd = openPicture(host, description, fileSize);
+    // Read through the descriptor: a host name that is not UTF-8 would not
+    // survive the trip through QString.
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        raise(ErrorCode::FileNotFound, description + ": cannot be read");
     }
-    if (std::filesystem::is_directory(status))
-        raise(ErrorCode::NotAPicture, description + ": a folder");
-    {
-        std::ifstream probe(host, std::ios::binary);
-        if (!probe)
-            raise(ErrorCode::FileNotFound, description + ": cannot be read");
-    }
-    const std::uintmax_t fileSize = std::filesystem::file_size(host, ec);
-    if (ec || fileSize == 0)
-        raise(ErrorCode::NotAPicture, description + ": the file is empty");
 
-    QImageReader reader(QString::fromStdString(host.string()));
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
 
     if (reader.format() == "bmp") {
         std::string problem;
-        const std::optional<BmpHeader> bmp = readBmpHeader(host, problem);
+        const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem);
         if (!problem.empty())
             raise(ErrorCode::NotAPicture, description + ": " + problem);
         if (bmp) {
@@ -132,11 +197,27 @@ Picture LoadPicture(std::string_view path)
                 raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
         }
     }
-    if (const QSize size = reader.size(); size.isValid())
+    if (reader.format() == "gif") {
+        // The decoder paints every frame on a canvas of the screen size the
+        // header gives, which the size it reports leaves out.
+        unsigned char screen[10] = {};
+        if (::pread(fd, screen, sizeof screen, 0) == sizeof screen) {
+            checkSize(le16(screen + 6), le16(screen + 8), description);
+            checkDensity(le16(screen + 6), le16(screen + 8), fileSize, description);
+        }
+    }
+    if (const QSize size = reader.size(); size.isValid()) {
         checkSize(size.width(), size.height(), description);
+        checkDensity(size.width(), size.height(), fileSize, description);
+    }
 
-    // Our own bound replaces Qt's default allocation limit.
-    QImageReader::setAllocationLimit(int(maxPicturePixels * 4 / (1024 * 1024)));
+    // Our own bound replaces Qt's default allocation limit, and holds each
+    // decoder to what the file can hold even where it does not tell its size
+    // first: 4 bytes for each pixel allowed.
+    std::int64_t allowedPixels = maxPicturePixels;
+    if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
+        allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
+    QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());

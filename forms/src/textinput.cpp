@@ -44,8 +44,12 @@ void Open(std::string_view path, int fileNumber)
         const bool folderExists = std::filesystem::is_directory(host.parent_path(), ec);
         raise(folderExists ? ErrorCode::FileNotFound : ErrorCode::PathNotFound, description);
     }
-    if (std::filesystem::is_directory(host, ec))
+    const auto status = std::filesystem::status(host, ec);
+    if (std::filesystem::is_directory(status))
         raise(ErrorCode::FileNotFound, description + " is a folder");
+    // Opening a pipe or a device would wait for a writer or never end.
+    if (!std::filesystem::is_regular_file(status))
+        raise(ErrorCode::FileNotFound, description + " is not a plain file");
 
     auto file = std::make_unique<InputFile>();
     file->description = description;

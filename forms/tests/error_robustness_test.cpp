@@ -1,0 +1,162 @@
+// The runtime error under strain: names with bytes that are not UTF-8 (or a
+// NUL), failures while the error is being reported, and failures that are
+// not runtime errors at all. Each still ends the program with status 1 and
+// the whole message.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "forms/textinput.h"
+#include "test_support.h"
+
+using namespace forms;
+namespace fs = std::filesystem;
+
+namespace {
+
+RuntimeError errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no runtime error";
+    return RuntimeError(ErrorCode::InvalidOperation, "");
+}
+
+// What `f` writes to standard error.
+std::string standardErrorOf(const std::function<void()>& f)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* capture = std::tmpfile();
+    ::dup2(::fileno(capture), 2);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::rewind(capture);
+    std::string text;
+    for (int ch; (ch = std::fgetc(capture)) != EOF;)
+        text += char(ch);
+    std::fclose(capture);
+    return text;
+}
+
+// The exit status of a program whose Load is `load`, as Application::run
+// gives it when Load fails.
+int loadStatus(const std::function<void()>& load)
+{
+    resetProgramFailed();
+    dispatch(load);
+    return programFailed() ? 1 : 0;
+}
+
+}  // namespace
+
+TEST(OddNames, BytesThatAreNotUtf8ReachTheFileAndTheMessageUnchanged)
+{
+    fixtures::ScratchDrive drive;
+    const std::string odd = "b\xff\xfe.bmp";
+    drive.write(odd, fixtures::bmpFile(3, 2, 24, false, [](int, int) { return 0xff0000u; }));
+
+    // Found as written and without regard to the case of its ASCII letters,
+    // and never mistaken for a name with other odd bytes.
+    EXPECT_EQ(LoadPicture("x:\\" + odd).pixelWidth(), 3);
+    EXPECT_EQ(LoadPicture("x:\\B\xff\xfe.BMP").pixelWidth(), 3);
+    const RuntimeError other = errorOf([] { LoadPicture("x:\\b\xfe\xfe.bmp"); });
+    EXPECT_EQ(other.code(), ErrorCode::FileNotFound) << other.what();
+
+    const struct {
+        std::string programPath;
+        std::string hostRelative;
+        ErrorCode code;
+    } rows[] = {
+        {"x:\\\xc3\x28.bmp", "\xc3\x28.bmp", ErrorCode::FileNotFound},
+        {"x:\\odd\xff\\b.bmp", "odd\xff/b.bmp", ErrorCode::PathNotFound},
+        {"x:\\\xed\xa0\x80.pic", "\xed\xa0\x80.pic", ErrorCode::FileNotFound},
+    };
+    for (const auto& row : rows) {
+        const std::string host = (drive.root() / row.hostRelative).string();
+        const std::string expected = row.programPath + " (" + host + ")";
+        const RuntimeError picture = errorOf([&] { LoadPicture(row.programPath); });
+        EXPECT_EQ(picture.code(), row.code) << picture.what();
+        EXPECT_EQ(picture.subject(), expected);
+        const RuntimeError text = errorOf([&] { Open(row.programPath, 1); });
+        EXPECT_EQ(text.code(), row.code) << text.what();
+        EXPECT_EQ(text.subject(), expected);
+
+        // The default report writes the bytes as they are.
+        const std::string written = standardErrorOf([&] { reportError(picture); });
+        EXPECT_EQ(written, QCoreApplication::applicationName().toStdString() + ": "
+                               + picture.what() + "\n");
+    }
+}
+
+TEST(OddNames, ANulByteEndsNoNameEarly)
+{
+    fixtures::ScratchDrive drive;
+    drive.writeImage("b.bmp", fixtures::solidImage(3, 2, Qt::red));
+    // The system would read these as the folder above the drive and as b.bmp.
+    for (const std::string& path : {std::string("x:\\..\0", 6), std::string("x:\\b.bmp\0.txt", 13)}) {
+        const RuntimeError e = errorOf([&] { LoadPicture(path); });
+        EXPECT_EQ(e.code(), ErrorCode::PathNotFound) << e.what();
+        EXPECT_NE(e.subject().find("\\0"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find('\0'), std::string::npos);
+    }
+}
+
+TEST(ReportingTheError, AFailureWhileReportingStillEndsTheProgramWithTheMessage)
+{
+    int reports = 0;
+    setErrorReporter([&](const RuntimeError&) {
+        ++reports;
+        // Another handler raising while the first error is up is ignored ...
+        dispatch([] { raise(ErrorCode::Overflow, "second"); });
+        // ... and so is a reporter that fails itself.
+        throw std::runtime_error("the reporter broke");
+    });
+    int status = 0;
+    const std::string written = standardErrorOf([&] {
+        status = loadStatus([] { raise(ErrorCode::FileNotFound, "x:\\b.bmp (/drive/b.bmp)"); });
+    });
+    setErrorReporter({});
+    resetProgramFailed();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(written, "file not found: x:\\b.bmp (/drive/b.bmp)\n");
+}
+
+TEST(ReportingTheError, WhatEscapesAHandlerBecomesTheRuntimeError)
+{
+    std::vector<std::string> reported;
+    setErrorReporter([&](const RuntimeError& e) { reported.push_back(e.what()); });
+    const std::function<void()> failures[] = {
+        [] { throw std::out_of_range("vector index"); },
+        [] { (void)fs::file_size("/nonexistent/forms/file"); },
+        [] { throw std::bad_alloc(); },
+        [] { throw 42; },
+    };
+    for (const auto& failure : failures)
+        EXPECT_EQ(loadStatus(failure), 1);
+    setErrorReporter({});
+    resetProgramFailed();
+    ASSERT_EQ(reported.size(), 4u);
+    EXPECT_EQ(reported[0], "invalid operation: vector index");
+    EXPECT_NE(reported[1].find("/nonexistent/forms/file"), std::string::npos) << reported[1];
+    EXPECT_EQ(reported[2], "out of memory");
+    EXPECT_EQ(reported[3], "invalid operation: an unknown failure");
+}

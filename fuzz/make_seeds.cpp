@@ -1,0 +1,130 @@
+// Writes the seed pictures of fuzz_pictures: one small file for each BMP
+// variant the runtime reads and for each other format Qt reads here, so the
+// fuzzer starts inside every decoder. Usage: make_fuzz_seeds <folder>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using forms::fixtures::bmpFile;
+
+namespace {
+
+std::uint32_t checker(int x, int y) { return (x + y) % 2 ? 0xff8000u : 0x0040ffu; }
+std::uint32_t index(int x, int y) { return std::uint32_t(x * 3 + y); }
+
+void put(const fs::path& folder, const std::string& name, const std::string& bytes)
+{
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+}
+
+std::string encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        std::fprintf(stderr, "cannot write %s\n", format);
+    return bytes.toStdString();
+}
+
+// The old 12-byte core header: 16-bit sizes, no compression.
+std::string coreBmp()
+{
+    std::string out = "BM";
+    const auto u16 = [&](unsigned v) { out += char(v & 0xff); out += char(v >> 8); };
+    const auto u32 = [&](unsigned v) { u16(v & 0xffff); u16(v >> 16); };
+    const int w = 3, h = 2, row = 12;
+    u32(14 + 12 + row * h);
+    u32(0);
+    u32(14 + 12);
+    u32(12);
+    u16(w);
+    u16(h);
+    u16(1);
+    u16(24);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            out += std::string{char(x * 80), char(y * 120), char(200)};
+        out += std::string(row - 3 * w, '\0');
+    }
+    return out;
+}
+
+// A header that claims far more pixels than the file holds: an RLE bitmap
+// of 16000 x 16000 that ends at once, and plain rows of 5000 x 5000 with
+// 64 bytes of them.
+std::string claimingBmp(std::uint32_t side, int bitCount, std::uint32_t compression, const std::string& data)
+{
+    const std::uint32_t palette = bitCount == 8 ? 256 : 0;
+    std::string out = "BM";
+    const auto u16 = [&](unsigned v) { out += char(v & 0xff); out += char(v >> 8); };
+    const auto u32 = [&](unsigned v) { u16(v & 0xffff); u16(v >> 16); };
+    const std::uint32_t offset = 14 + 40 + 4 * palette;
+    u32(offset + std::uint32_t(data.size()));
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(side);
+    u32(side);
+    u16(1);
+    u16(unsigned(bitCount));
+    u32(compression);
+    u32(std::uint32_t(data.size()));
+    u32(2835);
+    u32(2835);
+    u32(palette);
+    u32(0);
+    out += std::string(4 * palette, '\x40');
+    return out + data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const fs::path folder = argv[1];
+    fs::create_directories(folder);
+
+    put(folder, "bmp1.bmp", bmpFile(5, 3, 1, false, index));
+    put(folder, "bmp4.bmp", bmpFile(5, 3, 4, false, index));
+    put(folder, "bmp8.bmp", bmpFile(5, 3, 8, false, index));
+    put(folder, "bmp16.bmp", bmpFile(4, 3, 16, false, checker));
+    put(folder, "bmp24.bmp", bmpFile(4, 3, 24, false, checker));
+    put(folder, "bmp32.bmp", bmpFile(4, 3, 32, false, checker));
+    put(folder, "topdown.bmp", bmpFile(4, 3, 24, true, checker));
+    put(folder, "rle8.bmp", forms::fixtures::rle8File(6, 3, [](int y) { return std::uint8_t(y * 7); }));
+    put(folder, "core.bmp", coreBmp());
+    put(folder, "rle_claims_16000.bmp", claimingBmp(16000, 8, 1, std::string("\0\1", 2)));
+    put(folder, "claims_5000.bmp", claimingBmp(5000, 24, 0, std::string(64, '\x7f')));
+
+    QImage image(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 40, y * 60, 128, 255 - x * 20));
+    put(folder, "png.bmp", encoded(image, "PNG"));
+    put(folder, "jpeg.bmp", encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG"));
+    put(folder, "ppm.bmp", encoded(image, "PPM"));
+    put(folder, "xpm.bmp", encoded(image.convertToFormat(QImage::Format_Indexed8), "XPM"));
+    put(folder, "ico.bmp", encoded(image, "ICO"));
+    // Qt reads GIF but does not write it: the smallest one, by hand.
+    put(folder, "gif.bmp", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                                       "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"
+                                       "\x00\x02\x02\x44\x01\x00;",
+                                       43));
+    put(folder, "svg.bmp", "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='6'>"
+                           "<rect width='8' height='6' fill='red'/></svg>\n");
+    return 0;
+}

@@ -1,0 +1,110 @@
+// Ten thousand key presses in a row through the window, each painted: every
+// one is handled to the end, the distance lands where the whole steps and
+// the bounds put it, and memory stays where it was after the first hundred.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dispatch.h"
+#include "form1.h"
+#include "form_window.h"
+#include "test_support.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOOD_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FLOOD_UNDER_ASAN 1
+#endif
+#ifdef FLOOD_UNDER_ASAN
+// The sanitizer runtime's count of live heap bytes (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace forms;
+
+namespace {
+
+// Resident memory in bytes; under AddressSanitizer, whose quarantine keeps
+// freed blocks resident for a while, the bytes allocated and not freed.
+std::int64_t memoryInUse()
+{
+#ifdef FLOOD_UNDER_ASAN
+    return std::int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+#endif
+}
+
+using Presses = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
+
+}  // namespace
+
+TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
+{
+    fixtures::ScratchDrive drive;
+    std::string grid;
+    for (int k = 0; k < 1600; ++k)
+        grid += std::to_string(k) + ((k + 1) % 40 ? "," : "\n");
+    drive.write("Игровые проекты/Rockpool/library/tarn1.pic", grid);
+    drive.writeImage("p.bmp", fixtures::solidImage(300, 300, Qt::green));
+    drive.writeImage("b.bmp", fixtures::solidImage(4, 9, Qt::red));
+    resetProgramFailed();
+    glimpse::Form1 form;
+    form.Load();
+    form.window().showForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
+
+    int handled = 0;
+    const auto handler = form.Picture1.KeyDown;
+    form.Picture1.KeyDown = [&](std::int16_t& key, std::int16_t& shift) {
+        handler(key, shift);
+        ++handled;  // only once the viewer's handler has returned
+    };
+    int sent = 0;
+    const auto press = [&](const Presses& presses) {
+        for (const auto& [key, times] : presses)
+            for (int i = 0; i < times; ++i) {
+                QTest::keyPress(form.window().windowHandle(), key);  // held: no release
+                QApplication::processEvents();                      // and painted
+                ++sent;
+            }
+    };
+
+    // From 10: 9 Ups reach 1, 51 more stay there; 40 Downs walk to 41.
+    press({{Qt::Key_Up, 60}, {Qt::Key_Down, 40}});
+    ASSERT_EQ(form.x, 41);
+    const std::int64_t afterHundred = memoryInUse();
+
+    // 9 Downs reach 50 and 2991 stay; 49 Ups reach 1 and 4951 stay;
+    // 1880 other keys only place the subject again; 20 Downs walk to 21.
+    press({{Qt::Key_Down, 3000}, {Qt::Key_Up, 5000}, {Qt::Key_Right, 940}, {Qt::Key_Q, 940},
+           {Qt::Key_Down, 20}});
+    const std::int64_t afterAll = memoryInUse();
+
+    EXPECT_EQ(sent, 10000);
+    EXPECT_EQ(handled, 10000);
+    EXPECT_FALSE(programFailed());
+    EXPECT_EQ(form.x, 21);
+    EXPECT_NEAR(form.Image1.Width(), 4 * 5985 * std::atan(1.0 / 21) / 3.1415, 1e-3);
+    RecordProperty("memory_growth_bytes", std::to_string(afterAll - afterHundred));
+    EXPECT_LT(afterAll - afterHundred, 2 << 20)
+        << "memory grew from " << afterHundred << " to " << afterAll << " bytes";
+}

@@ -1,0 +1,468 @@
+// Both programs started on every kind of bad file at every point where they
+// read one, on an X server of this test's own. A file that holds a picture
+// (or a grid) in any form the runtime reads must work: the main window shows
+// and closing it ends the program with status 0. Anything else must end it
+// with the runtime error: the message naming reason, program path and host
+// path on standard error, a box named after the program and no main window,
+// and status 1 once Return dismisses the box.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "x_close.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Children die with the test run, even when it crashes half-way.
+void dieWithParent(QProcess& process, int signal)
+{
+    process.setChildProcessModifier([signal] { ::prctl(PR_SET_PDEATHSIG, signal); });
+}
+
+QString runtimeDir;
+
+class XServer : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        // Xvfb writes the display number it picked once it accepts clients.
+        xvfb_.setProgram("Xvfb");
+        xvfb_.setArguments({"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                             "-noreset"});  // a reset between programs refuses connections
+        xvfb_.setStandardErrorFile(QProcess::nullDevice());
+        dieWithParent(xvfb_, SIGTERM);
+        xvfb_.start();
+        ASSERT_TRUE(xvfb_.waitForStarted(20000)) << xvfb_.errorString().toStdString();
+        QByteArray line;
+        QElapsedTimer timer;
+        timer.start();
+        while (!line.contains('\n') && timer.elapsed() < 20000 && xvfb_.state() == QProcess::Running)
+            if (xvfb_.waitForReadyRead(1000))
+                line += xvfb_.readAllStandardOutput();
+        bool ok = false;
+        const int display = line.trimmed().toInt(&ok);
+        ASSERT_TRUE(ok) << "Xvfb gave no display number: '" << line.toStdString() << "'";
+        qputenv("DISPLAY", ":" + QByteArray::number(display));
+        ASSERT_TRUE(runtime_.isValid());
+        runtimeDir = runtime_.path();
+    }
+
+    void TearDown() override
+    {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000))
+            xvfb_.kill();
+    }
+
+private:
+    QProcess xvfb_;
+    QTemporaryDir runtime_;
+};
+
+// xdotool, in a locale that lets it match non-ASCII window names.
+QString xdotool(const QStringList& args, int* status = nullptr)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    tool.setProcessEnvironment(env);
+    tool.start("xdotool", args);
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    if (status)
+        *status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// The first visible window whose name matches, within the timeout; 0 if none.
+unsigned long waitForWindow(const QString& nameRegex, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QString found = xdotool({"search", "--onlyvisible", "--name", nameRegex});
+        if (!found.trimmed().isEmpty())
+            return found.split('\n').first().trimmed().toULong();
+        QThread::msleep(50);
+    } while (timer.elapsed() < timeoutMs);
+    return 0;
+}
+
+bool visibleWindowExists(const QString& nameRegex)
+{
+    return !xdotool({"search", "--onlyvisible", "--name", nameRegex}).trimmed().isEmpty();
+}
+
+enum class Viewer { Vantage, Glimpse };
+
+const char* programName(Viewer viewer) { return viewer == Viewer::Vantage ? "vantage" : "glimpse"; }
+const char* programFile(Viewer viewer) { return viewer == Viewer::Vantage ? VANTAGE_PATH : GLIMPSE_PATH; }
+// The main window's title, as a pattern (vantage's is in Russian).
+QString mainTitle(Viewer viewer)
+{
+    return viewer == Viewer::Vantage ? QStringLiteral("виртуальный") : QStringLiteral("^Form1$");
+}
+
+const std::string gridFolder = "Игровые проекты/Rockpool/library";
+const std::string gridRelative = gridFolder + "/tarn1.pic";
+
+// Bytes of files, good and bad.
+std::string encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        ADD_FAILURE() << "cannot encode " << format;
+    return bytes.toStdString();
+}
+
+QImage solid(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + std::size_t(k)] = char(value >> (8 * k) & 0xff);
+}
+
+// A BMP header (file and info header, 54 bytes) for the given claims.
+std::string bmpHeader(std::uint32_t width, std::uint32_t height, int bitCount, std::uint32_t compression,
+                      std::uint32_t paletteSize)
+{
+    std::string bytes(54 + 4 * paletteSize, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(bytes, 10, std::uint32_t(bytes.size()));
+    put32(bytes, 14, 40);
+    put32(bytes, 18, width);
+    put32(bytes, 22, height);
+    bytes[26] = 1;
+    bytes[28] = char(bitCount);
+    put32(bytes, 30, compression);
+    put32(bytes, 46, paletteSize);
+    return bytes;
+}
+
+std::string randomBytes(std::size_t size, const std::string& avoid = "")
+{
+    std::mt19937 random(1234);
+    std::string bytes;
+    while (bytes.size() < size) {
+        const char ch = char(random() & 0xff);
+        if (avoid.find(ch) == std::string::npos)
+            bytes += ch;
+    }
+    return bytes;
+}
+
+// `count` items 0, 1, 2, ..., 40 to a line.
+std::string gridItems(int count)
+{
+    std::string text;
+    for (int k = 0; k < count; ++k)
+        text += std::to_string(k) + ((k + 1) % 40 == 0 ? "\r\n" : ",");
+    return text;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// How a file is spoiled, and what the program must then do.
+enum class Kind {
+    Missing,
+    MissingFolder,
+    Empty,
+    TruncatedBmp,
+    Png,
+    Jpeg,
+    Text,
+    Claims100000,      // a BMP header claiming 100000 x 100000
+    Claims5000,        // a BMP header claiming 5000 x 5000 with 64 bytes of pixels
+    RleClaims16000,    // an RLE BMP claiming 16000 x 16000 that ends at once
+    Folder,
+    Unreadable,
+    Fifo,
+    FileAsFolder,      // a file where a folder on the way should be
+    Garbage,
+    Items1599,
+    OneHugeLine,       // 1600 items of 12,500 characters on one 20 MB line
+    Windows1251,
+};
+
+struct Case {
+    const char* name;
+    Viewer viewer;
+    std::string relative;     // the file as the drive holds it
+    const char* programPath;  // the same file as the program names it
+    Kind kind;
+    const char* reason;  // nullptr when the program must work
+};
+
+// Writes the files a viewer needs, then spoils one as the case says.
+void prepare(const Case& c, const fs::path& drive)
+{
+    if (c.viewer == Viewer::Vantage) {
+        writeFile(drive / "p2.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
+        writeFile(drive / "b.bmp", encoded(solid(16, 16, Qt::red), "BMP"));
+    } else {
+        writeFile(drive / "p.bmp", encoded(solid(300, 300, Qt::green), "BMP"));
+        writeFile(drive / "b.bmp", encoded(solid(4, 9, Qt::red), "BMP"));
+        writeFile(drive / fs::path(gridRelative), gridItems(1600));
+    }
+
+    const fs::path file = drive / fs::path(c.relative);
+    fs::remove(file);
+    switch (c.kind) {
+    case Kind::Missing: break;
+    case Kind::MissingFolder: fs::remove_all(drive / fs::path(gridRelative).begin()->string()); break;
+    case Kind::Empty: writeFile(file, ""); break;
+    case Kind::TruncatedBmp: writeFile(file, encoded(solid(50, 50, Qt::blue), "BMP").substr(0, 200)); break;
+    case Kind::Png: writeFile(file, encoded(solid(20, 10, Qt::blue), "PNG")); break;
+    case Kind::Jpeg: writeFile(file, encoded(solid(20, 10, Qt::blue), "JPEG")); break;
+    case Kind::Text: writeFile(file, "this is not a picture\n"); break;
+    case Kind::Claims100000: writeFile(file, bmpHeader(100000, 100000, 24, 0, 0) + std::string(64, '\x7f')); break;
+    case Kind::Claims5000: writeFile(file, bmpHeader(5000, 5000, 24, 0, 0) + std::string(64, '\x7f')); break;
+    case Kind::RleClaims16000: writeFile(file, bmpHeader(16000, 16000, 8, 1, 256) + std::string("\0\1", 2)); break;
+    case Kind::Folder: fs::create_directories(file); break;
+    case Kind::Unreadable:
+        writeFile(file, c.viewer == Viewer::Glimpse && c.relative == gridRelative
+                            ? gridItems(1600)
+                            : encoded(solid(8, 8, Qt::blue), "BMP"));
+        fs::permissions(file, fs::perms::none);
+        break;
+    case Kind::Fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); break;
+    case Kind::FileAsFolder:
+        fs::remove_all(file.parent_path());
+        writeFile(file.parent_path(), "a file, not a folder");
+        break;
+    case Kind::Garbage:
+        // No separators in it: a grid of garbage is one item long.
+        writeFile(file, randomBytes(64 * 1024, std::string(",\n\r", 3)));
+        break;
+    case Kind::Items1599: writeFile(file, gridItems(1599)); break;
+    case Kind::OneHugeLine: {
+        std::string line;
+        line.reserve(1600 * 12501);
+        for (int k = 0; k < 1600; ++k)
+            line += std::string(12500, char('a' + k % 26)) + (k < 1599 ? "," : "");
+        writeFile(file, line);
+        break;
+    }
+    case Kind::Windows1251: {
+        std::string items;
+        for (int k = 0; k < 1600; ++k)
+            items += "\"\xcf\xf0\xee\xe1\xe0 " + std::to_string(k) + "\"" + ((k + 1) % 40 ? "," : "\r\n");
+        writeFile(file, items);
+        break;
+    }
+    }
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class BadInput : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(drive_.isValid());
+        program_.setProgram(programFile(GetParam().viewer));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FORMS_DRIVE_X", drive_.path());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", runtimeDir);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        program_.setProcessEnvironment(env);
+        dieWithParent(program_, SIGKILL);
+    }
+
+    void TearDown() override
+    {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(5000);
+        }
+        // Let a left-over box or window vanish before the next program starts.
+        for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
+            QThread::msleep(50);
+    }
+
+    fs::path drive() const { return fs::path(drive_.path().toStdString()); }
+
+    bool waitForExit(int timeoutMs)
+    {
+        return program_.state() == QProcess::NotRunning || program_.waitForFinished(timeoutMs);
+    }
+    int exitStatus() const
+    {
+        return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+    }
+    std::string standardError() { return program_.readAllStandardError().toStdString(); }
+
+    // For a failure message: what is on the screen, and what the program
+    // said once it is stopped.
+    std::string diagnosis()
+    {
+        std::string windows;
+        for (const QString& id : xdotool({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts))
+            windows += " '" + xdotool({"getwindowname", id}).trimmed().toStdString() + "'";
+        const bool running = program_.state() != QProcess::NotRunning;
+        if (running) {
+            program_.kill();
+            program_.waitForFinished(5000);
+        }
+        return std::string(running ? "still running" : "ended") + "; visible windows:" + windows
+               + "; standard error: " + standardError();
+    }
+
+    QTemporaryDir drive_;
+    QProcess program_;
+};
+
+TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
+{
+    const Case& c = GetParam();
+    if (c.kind == Kind::Unreadable && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file; the pipe and the file-as-folder cases stand in";
+    prepare(c, drive());
+    const QString name = programName(c.viewer);
+    program_.start();
+    ASSERT_TRUE(program_.waitForStarted(20000)) << program_.errorString().toStdString();
+
+    if (!c.reason) {
+        const unsigned long window = waitForWindow(mainTitle(c.viewer));
+        ASSERT_NE(window, 0u) << "no main window; " << diagnosis();
+        EXPECT_FALSE(visibleWindowExists("^" + name + "$")) << "a message box is up";
+        ASSERT_TRUE(closeWindow(window));
+        ASSERT_TRUE(waitForExit(10000)) << "still running after its window was closed";
+        const std::string err = standardError();
+        EXPECT_EQ(exitStatus(), 0) << err;
+        EXPECT_EQ(err.find(name.toStdString() + ": "), std::string::npos) << err;
+        return;
+    }
+
+    const unsigned long box = waitForWindow("^" + name + "$");
+    ASSERT_NE(box, 0u) << "no message box; " << diagnosis();
+    EXPECT_FALSE(visibleWindowExists(mainTitle(c.viewer))) << "the main window shows";
+    int status = -1;
+    xdotool({"key", "Return"}, &status);
+    ASSERT_EQ(status, 0) << "xdotool key failed";
+    ASSERT_TRUE(waitForExit(5000)) << "still running 5 s after Return dismissed the box";
+    const std::string err = standardError();
+    EXPECT_EQ(exitStatus(), 1) << err;
+    const std::string host = (drive() / fs::path(c.relative)).string();
+    const std::string line = name.toStdString() + ": " + c.reason + ": " + c.programPath + " (" + host + ")";
+    EXPECT_NE(err.find(line), std::string::npos) << "expected: " << line << "\nstandard error: " << err;
+    const std::string prefix = name.toStdString() + ": ";
+    EXPECT_EQ(err.find(prefix), err.rfind(prefix)) << "more than one message: " << err;
+}
+
+std::vector<Case> cases()
+{
+    struct PicturePoint {
+        const char* name;
+        Viewer viewer;
+        const char* file;
+        const char* programPath;
+    };
+    const PicturePoint points[] = {
+        {"vantage_backdrop", Viewer::Vantage, "p2.bmp", "x:\\p2.bmp"},
+        {"vantage_subject", Viewer::Vantage, "b.bmp", "x:\\b.bmp"},
+        {"glimpse_backdrop", Viewer::Glimpse, "p.bmp", "x:\\p.bmp"},
+        {"glimpse_subject", Viewer::Glimpse, "b.bmp", "x:\\b.bmp"},
+    };
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* reason;
+    } pictureKinds[] = {
+        {"missing", Kind::Missing, "file not found"},
+        {"empty", Kind::Empty, "not a picture"},
+        {"truncated_bmp", Kind::TruncatedBmp, "not a picture"},
+        {"png", Kind::Png, nullptr},
+        {"jpeg", Kind::Jpeg, nullptr},
+        {"text", Kind::Text, "not a picture"},
+        {"claims_100000_square", Kind::Claims100000, "picture too large"},
+        {"claims_5000_square_with_64_bytes", Kind::Claims5000, "not a picture"},
+        {"rle_claims_16000_square", Kind::RleClaims16000, "not a picture"},
+        {"folder", Kind::Folder, "not a picture"},
+        {"unreadable", Kind::Unreadable, "file not found"},
+        {"fifo", Kind::Fifo, "not a picture"},
+        {"garbage", Kind::Garbage, "not a picture"},
+    };
+    std::vector<Case> all;
+    for (const PicturePoint& point : points)
+        for (const auto& kind : pictureKinds)
+            all.push_back({nullptr, point.viewer, point.file, point.programPath, kind.kind, kind.reason});
+    // Names last: the strings must outlive the cases.
+    static std::vector<std::string> names;
+    for (const PicturePoint& point : points)
+        for (const auto& kind : pictureKinds)
+            names.push_back(std::string(point.name) + "_" + kind.name);
+
+    const char* gridPath = "x:\\Игровые проекты\\Rockpool\\library\\tarn1.pic";
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* reason;
+    } gridKinds[] = {
+        {"missing_folder", Kind::MissingFolder, "path not found"},
+        {"missing", Kind::Missing, "file not found"},
+        {"1599_items", Kind::Items1599, "input past end of file"},
+        {"empty", Kind::Empty, "input past end of file"},
+        {"garbage", Kind::Garbage, "input past end of file"},
+        {"folder", Kind::Folder, "file not found"},
+        {"fifo", Kind::Fifo, "file not found"},
+        {"unreadable", Kind::Unreadable, "file not found"},
+        {"file_as_folder", Kind::FileAsFolder, "path not found"},
+        {"one_20mb_line", Kind::OneHugeLine, nullptr},
+        {"windows_1251", Kind::Windows1251, nullptr},
+    };
+    for (const auto& kind : gridKinds) {
+        all.push_back({nullptr, Viewer::Glimpse, gridRelative, gridPath, kind.kind, kind.reason});
+        names.push_back(std::string("glimpse_grid_") + kind.name);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i].name = names[i].c_str();
+    return all;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new XServer);
+    return RUN_ALL_TESTS();
+}
