@@ -29,6 +29,19 @@ fs::path driveRoot(char letter)
            / std::string(1, lower);
 }
 
+void ensureDriveFolder(char letter)
+{
+    const std::string variable = std::string("FORMS_DRIVE_") + char(std::toupper(letter));
+    if (const char* mapped = std::getenv(variable.c_str()); mapped && *mapped)
+        return;
+    std::error_code ec;
+    const fs::path root = driveRoot(letter);
+    if (fs::exists(root, ec))
+        return;
+    if (fs::create_directories(root, ec))
+        fs::permissions(root, fs::perms::owner_all, ec);  // as private as the data folders
+}
+
 namespace {
 
 bool hasDrive(std::string_view path)

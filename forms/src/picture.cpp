@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -164,6 +166,32 @@ int openPicture(const std::filesystem::path& host, const std::string& descriptio
     return fd;
 }
 
+// A file as it is on disk: the same name, place, size and time of change.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t changedNs;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(int fd)
+{
+    struct stat info {};
+    ::fstat(fd, &info);
+    return {info.st_dev, info.st_ino, info.st_size,
+            std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// Pictures in use, by the file they came from: a file loaded again while an
+// earlier load of it is still held (a backdrop for each of two surfaces)
+// shares the decoded pixels instead of decoding and keeping them twice.
+std::map<FileIdentity, std::weak_ptr<const PictureData>>& picturesInUse()
+{
+    static std::map<FileIdentity, std::weak_ptr<const PictureData>> pictures;
+    return pictures;
+}
+
 }  // namespace
 
 Picture LoadPicture(std::string_view path)
@@ -180,6 +208,9 @@ Picture LoadPicture(std::string_view path)
         ::close(fd);
         raise(ErrorCode::FileNotFound, description + ": cannot be read");
     }
+    const FileIdentity identity = identityOf(fd);
+    if (auto held = picturesInUse()[identity].lock())
+        return Picture(std::move(held));
 
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -225,7 +256,10 @@ Picture LoadPicture(std::string_view path)
         raise(ErrorCode::PictureTooLarge, description);
 
     try {
-        return Picture(std::make_shared<const PictureData>(std::move(image)));
+        auto data = std::make_shared<const PictureData>(std::move(image));
+        std::erase_if(picturesInUse(), [](const auto& entry) { return entry.second.expired(); });
+        picturesInUse()[identity] = data;
+        return Picture(std::move(data));
     } catch (const std::bad_alloc&) {
         raise(ErrorCode::OutOfMemory, description);
     }

@@ -66,3 +66,26 @@ TEST(Drive, FollowsSymbolicLinksTheUserPlacedThere)
     fs::create_directory_symlink(drive.root() / "real", outside.root() / "link");
     EXPECT_TRUE(fs::exists(hostPath("x:\\LINK\\b.bmp")));
 }
+
+TEST(Drive, TheDefaultFolderIsMadeOnFirstUseOnly)
+{
+    fixtures::ScratchDrive scratch;  // a private home for this test
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", scratch.root().c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    const fs::path folder = scratch.root() / ".local/share/forms/drives/x";
+
+    setenv("FORMS_DRIVE_X", (scratch.root() / "named").c_str(), 1);
+    ensureDriveFolder('x');
+    EXPECT_FALSE(fs::exists(scratch.root() / "named"));  // a named folder is the user's to make
+    EXPECT_FALSE(fs::exists(folder));
+
+    unsetenv("FORMS_DRIVE_X");
+    ensureDriveFolder('x');
+    ASSERT_TRUE(fs::is_directory(folder));
+    std::ofstream(folder / "b.bmp") << "kept";
+    ensureDriveFolder('x');
+    EXPECT_TRUE(fs::exists(folder / "b.bmp"));
+
+    setenv("HOME", savedHome.c_str(), 1);
+}

@@ -173,3 +173,30 @@ TEST(PictureDrawing, EnlargingInterpolatesSmoothly)
     EXPECT_GT(middle, 100);
     EXPECT_LT(middle, 155);
 }
+
+TEST(LoadPicture, AFileLoadedAgainSharesItsPixelsUntilItChanges)
+{
+    fixtures::ScratchDrive drive;
+    drive.writeImage("p2.bmp", fixtures::solidImage(8, 8, Qt::green));
+    const Picture first = LoadPicture("x:\\p2.bmp");
+    const Picture second = LoadPicture("x:\\P2.BMP");
+    EXPECT_EQ(first.data(), second.data());
+
+    drive.writeImage("p2.bmp", fixtures::solidImage(9, 9, Qt::red));
+    const Picture changed = LoadPicture("x:\\p2.bmp");
+    EXPECT_NE(changed.data(), first.data());
+    EXPECT_EQ(changed.pixelWidth(), 9);
+}
+
+TEST(LoadPicture, ATinyFileCannotClaimAHugePicture)
+{
+    // An RLE bitmap that says 16000 x 16000 and ends at once: decoding it
+    // would allocate a gigabyte from a few bytes.
+    fixtures::ScratchDrive drive;
+    std::string forged = fixtures::rle8File(4, 4, [](int) { return std::uint8_t(1); });
+    forged.replace(18, 8, std::string("\x80\x3e\x00\x00\x80\x3e\x00\x00", 8));
+    drive.write("forged.bmp", forged);
+    const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\forged.bmp"); });
+    EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+    EXPECT_NE(std::string(e.what()).find("cannot hold 16000 x 16000"), std::string::npos) << e.what();
+}
