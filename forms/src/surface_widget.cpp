@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstring>
 
 #include "form_window.h"
 #include "keymap.h"
@@ -70,7 +69,7 @@ void SurfaceWidget::ensureBacking()
 {
     // Built when first needed, so that a layout that sets the size, the
     // place and the backdrop one after another builds it once.
-    if (stale_ || !qFuzzyCompare(clean_.devicePixelRatio(), devicePixelRatioF()))
+    if (stale_ || !qFuzzyCompare(backing_.devicePixelRatio(), devicePixelRatioF()))
         rebuild();
 }
 
@@ -80,19 +79,12 @@ void SurfaceWidget::rebuild()
     const qreal ratio = devicePixelRatioF();
     const QSize logical = innerSize();
     const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
-    // Opaque, so that showing it is a plain copy rather than a blend.
-    clean_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    clean_.setDevicePixelRatio(ratio);
-    clean_.fill(backColor_);
-    if (const PictureData* data = backdrop_.data()) {
-        QPainter painter(&clean_);
-        // The backdrop at its own size: one picture pixel to one logical pixel.
-        data->draw(painter, QRectF(0, 0, data->image().width(), data->image().height()));
-    }
-
     const QImage old = backing_;
-    backing_ = clean_.copy();
+    // Opaque, so that showing it is a plain copy rather than a blend.
+    backing_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    backing_.setDevicePixelRatio(ratio);
     drawn_ = QRect();
+    paintClean(backing_.rect());
     if (!old.isNull()) {
         // What was drawn stays where it was, at the new resolution.
         QPainter painter(&backing_);
@@ -105,17 +97,29 @@ void SurfaceWidget::rebuild()
     update();
 }
 
+void SurfaceWidget::paintClean(const QRect& area)
+{
+    // The back colour and the backdrop at its own size (one picture pixel to
+    // one logical pixel), redrawn rather than kept in a second image: a
+    // surface costs one image, and this costs what a copy of the area would.
+    const qreal ratio = backing_.devicePixelRatio();
+    QPainter painter(&backing_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF logical(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio);
+    painter.setClipRect(logical);
+    painter.fillRect(logical, backColor_);
+    if (const PictureData* data = backdrop_.data())
+        data->draw(painter, QRectF(0, 0, data->image().width(), data->image().height()));
+}
+
 void SurfaceWidget::clear()
 {
     ensureBacking();
     // Only what was drawn since the last Cls goes back to the clean surface:
     // a small subject costs a small copy.
     const QRect area = drawn_ & backing_.rect();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(QRgb);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::memcpy(backing_.scanLine(y) + area.left() * int(sizeof(QRgb)),
-                    clean_.constScanLine(y) + area.left() * int(sizeof(QRgb)), rowBytes);
     if (!area.isEmpty()) {
+        paintClean(area);
         const qreal ratio = backing_.devicePixelRatio();
         const int b = borderWidth();
         update(QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio)

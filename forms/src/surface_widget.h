@@ -54,6 +54,7 @@ protected:
 private:
     void ensureBacking();
     void rebuild();  // after a change of size, backdrop or pixel ratio
+    void paintClean(const QRect& area);  // back colour and backdrop only
     void paintContents(QPainter& painter, const QRect& exposed);
     QRectF imageRect(const Image& image) const;
 
@@ -64,9 +65,8 @@ private:
     BorderStyles borderStyle_;
     int tabIndex_;
     Picture backdrop_;
-    QImage clean_;    // back colour and backdrop: what Cls returns to
-    QImage backing_;  // clean_ plus what was drawn since
-    QRect drawn_;     // where backing_ differs from clean_, in device pixels
+    QImage backing_;  // back colour, backdrop, and what was drawn since Cls
+    QRect drawn_;     // where something was drawn since Cls, in device pixels
     std::vector<const Image*> images_;
     QRectF lastPaint_;
     bool stale_ = true;
