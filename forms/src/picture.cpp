@@ -26,8 +26,8 @@
 
 namespace forms {
 
-int Picture::pixelWidth() const { return data_ ? data_->image().width() : 0; }
-int Picture::pixelHeight() const { return data_ ? data_->image().height() : 0; }
+int Picture::pixelWidth() const { return data_ ? data_->size().width() : 0; }
+int Picture::pixelHeight() const { return data_ ? data_->size().height() : 0; }
 
 namespace {
 

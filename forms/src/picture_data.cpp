@@ -1,6 +1,8 @@
 #include "picture_data.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -69,13 +71,39 @@ QImage blur121(const QImage& source)
 
 }  // namespace
 
-PictureData::PictureData(QImage image)
+namespace {
+
+// Whether a picture of this size is larger than every screen, in device
+// pixels, in both directions.
+bool largerThanEveryScreen(QSize size)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return false;
+    for (const QScreen* screen : screens) {
+        const QSize device = screen->size() * screen->devicePixelRatio();
+        if (size.width() <= device.width() || size.height() <= device.height())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PictureData::PictureData(QImage image) : size_(image.size())
 {
     // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
     levels_.push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                     : QImage::Format_RGB32));
     while (levels_.back().width() > 1 || levels_.back().height() > 1)
         levels_.push_back(halve(levels_.back()));
+    // A picture larger than any screen is never shown whole at its own size:
+    // keep its halves only, a third of its own size instead of four thirds.
+    // Drawn larger than its half, it is enlarged from the half.
+    if (levels_.size() > 1 && largerThanEveryScreen(size_))
+        levels_.erase(levels_.begin());
 }
 
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const

@@ -15,6 +15,10 @@ class PictureData {
 public:
     explicit PictureData(QImage image);
 
+    // The picture's own size, in pixels.
+    QSize size() const { return size_; }
+    // The largest copy kept: the picture itself, unless it is larger than
+    // any screen (then its half, see the constructor).
     const QImage& image() const { return levels_.front(); }
     const std::vector<QImage>& levels() const { return levels_; }
 
@@ -31,6 +35,7 @@ private:
     const QImage& shrunk(QSize size) const;
     const QImage& filtered(const QImage& level) const;
 
+    QSize size_;
     std::vector<QImage> levels_;
     mutable QImage shrunk_;
     mutable QSize shrunkSize_;

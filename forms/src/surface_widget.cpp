@@ -109,7 +109,7 @@ void SurfaceWidget::paintClean(const QRect& area)
     painter.setClipRect(logical);
     painter.fillRect(logical, backColor_);
     if (const PictureData* data = backdrop_.data())
-        data->draw(painter, QRectF(0, 0, data->image().width(), data->image().height()));
+        data->draw(painter, QRectF(QPointF(0, 0), QSizeF(data->size())));
 }
 
 void SurfaceWidget::clear()

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QPainter>
 
 #include "forms/error.h"
@@ -199,4 +201,14 @@ TEST(LoadPicture, ATinyFileCannotClaimAHugePicture)
     const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\forged.bmp"); });
     EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
     EXPECT_NE(std::string(e.what()).find("cannot hold 16000 x 16000"), std::string::npos) << e.what();
+}
+
+TEST(PicturePyramid, APictureLargerThanEveryScreenKeepsOnlyItsHalves)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const PictureData large(fixtures::solidImage(screen.width() + 2, screen.height() + 2, Qt::red));
+    EXPECT_EQ(large.size(), screen + QSize(2, 2));
+    EXPECT_EQ(large.image().size(), (screen + QSize(2, 2)) / 2);
+    const PictureData wide(fixtures::solidImage(screen.width() + 2, 10, Qt::red));
+    EXPECT_EQ(wide.image().size(), wide.size());  // it fits the screen one way
 }
