@@ -213,7 +213,15 @@ Picture LoadPicture(std::string_view path)
         return Picture(std::move(held));
 
     QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    unsigned char magic[2] = {};
+    if (::pread(fd, magic, sizeof magic, 0) == sizeof magic && magic[0] == 'B' && magic[1] == 'M') {
+        // Qt reads BMP itself: naming the format spares loading every image
+        // plugin to ask each whether it knows the file.
+        reader.setFormat("bmp");
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
     if (!reader.canRead())
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
 
