@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,15 @@ double residentMiB(pid_t pid)
     return kib / 1024;
 }
 
+// The command as it was given, for the report.
+std::string commandLine(char** program)
+{
+    std::string line = program[0];
+    for (char** arg = program + 1; *arg; ++arg)
+        line += std::string(" ") + *arg;
+    return line;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -137,7 +147,7 @@ int startup(Display* display, int runs, char** program)
         times.push_back((mapped - start) * 1000);
     }
     std::printf("startup %s: median %.1f ms over %d runs (min %.1f, max %.1f), resident %.1f MiB\n",
-                program[0], median(times), runs, *std::min_element(times.begin(), times.end()),
+                commandLine(program).c_str(), median(times), runs, *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()), resident);
     return 0;
 }
