@@ -9,6 +9,21 @@
 
 #include <cstdlib>
 #include <fstream>
+
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#endif
+#ifdef UNDER_ASAN
+// The sanitizer runtime's count of live heap bytes (GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <stdexcept>
 
 namespace forms::fixtures {
@@ -175,6 +190,18 @@ void startForm(Form& form)
 void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(form.window().windowHandle(), key, modifiers);
+}
+
+std::int64_t memoryInUse()
+{
+#ifdef UNDER_ASAN
+    return std::int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+#endif
 }
 
 RuntimeError errorOf(const std::function<void()>& f)

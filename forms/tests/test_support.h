@@ -50,6 +50,10 @@ QImage solidImage(int width, int height, QColor color);
 void startForm(Form& form);
 // A key pressed and released through the window, as a user presses it.
 void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Memory in use, in bytes: resident memory, or under AddressSanitizer (whose
+// quarantine keeps freed blocks resident a while) the live heap bytes.
+std::int64_t memoryInUse();
+
 // The runtime error that `f` raises; a test failure when it raises none.
 RuntimeError errorOf(const std::function<void()>& f);
 

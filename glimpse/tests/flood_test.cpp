@@ -10,48 +10,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "dispatch.h"
 #include "form1.h"
 #include "form_window.h"
 #include "test_support.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FLOOD_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FLOOD_UNDER_ASAN 1
-#endif
-#ifdef FLOOD_UNDER_ASAN
-// The sanitizer runtime's count of live heap bytes (GCC ships no header for it).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 using namespace forms;
 
 namespace {
-
-// Resident memory in bytes; under AddressSanitizer, whose quarantine keeps
-// freed blocks resident for a while, the bytes allocated and not freed.
-std::int64_t memoryInUse()
-{
-#ifdef FLOOD_UNDER_ASAN
-    return std::int64_t(__sanitizer_get_current_allocated_bytes());
-#else
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-#endif
-}
 
 using Presses = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
 
@@ -91,13 +61,13 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     // From 10: 9 Ups reach 1, 51 more stay there; 40 Downs walk to 41.
     press({{Qt::Key_Up, 60}, {Qt::Key_Down, 40}});
     ASSERT_EQ(form.x, 41);
-    const std::int64_t afterHundred = memoryInUse();
+    const std::int64_t afterHundred = fixtures::memoryInUse();
 
     // 9 Downs reach 50 and 2991 stay; 49 Ups reach 1 and 4951 stay;
     // 1880 other keys only place the subject again; 20 Downs walk to 21.
     press({{Qt::Key_Down, 3000}, {Qt::Key_Up, 5000}, {Qt::Key_Right, 940}, {Qt::Key_Q, 940},
            {Qt::Key_Down, 20}});
-    const std::int64_t afterAll = memoryInUse();
+    const std::int64_t afterAll = fixtures::memoryInUse();
 
     EXPECT_EQ(sent, 10000);
     EXPECT_EQ(handled, 10000);

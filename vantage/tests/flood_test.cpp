@@ -9,48 +9,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "dispatch.h"
 #include "form1.h"
 #include "form_window.h"
 #include "test_support.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FLOOD_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FLOOD_UNDER_ASAN 1
-#endif
-#ifdef FLOOD_UNDER_ASAN
-// The sanitizer runtime's count of live heap bytes (GCC ships no header for it).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 using namespace forms;
 
 namespace {
-
-// Resident memory in bytes; under AddressSanitizer, whose quarantine keeps
-// freed blocks resident for a while, the bytes allocated and not freed.
-std::int64_t memoryInUse()
-{
-#ifdef FLOOD_UNDER_ASAN
-    return std::int64_t(__sanitizer_get_current_allocated_bytes());
-#else
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-#endif
-}
 
 using Presses = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
 
@@ -86,13 +56,13 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     // From 10: 36 Ups reach 1, 24 more stay there; 40 Downs walk to 11.
     press({{Qt::Key_Up, 60}, {Qt::Key_Down, 40}});
     ASSERT_EQ(form.x, 11.0f);
-    const std::int64_t afterHundred = memoryInUse();
+    const std::int64_t afterHundred = fixtures::memoryInUse();
 
     // 1956 Downs reach 500 and 544 stay; 1996 Ups reach 1 and 3004 stay;
     // 2000 other keys only redraw; 400 Downs walk to 101.
     press({{Qt::Key_Down, 2500}, {Qt::Key_Up, 5000}, {Qt::Key_Left, 1000}, {Qt::Key_A, 1000},
            {Qt::Key_Down, 400}});
-    const std::int64_t afterAll = memoryInUse();
+    const std::int64_t afterAll = fixtures::memoryInUse();
 
     EXPECT_EQ(sent, 10000);
     EXPECT_EQ(handled, 10000);
