@@ -17,6 +17,7 @@ public:
 
     // The picture's own size, in pixels.
     QSize size() const { return size_; }
+    bool isOpaque() const { return !levels_.front().hasAlphaChannel(); }
     // The largest copy kept: the picture itself, unless it is larger than
     // any screen (then its half, see the constructor).
     const QImage& image() const { return levels_.front(); }

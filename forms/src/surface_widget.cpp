@@ -3,8 +3,10 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
+#include <cmath>
 
 #include "form_window.h"
 #include "keymap.h"
@@ -62,6 +64,7 @@ void SurfaceWidget::setBackdrop(const Picture& picture)
 const QImage& SurfaceWidget::backing()
 {
     ensureBacking();
+    settleClean();
     return backing_;
 }
 
@@ -84,6 +87,7 @@ void SurfaceWidget::rebuild()
     backing_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     backing_.setDevicePixelRatio(ratio);
     drawn_ = QRect();
+    pendingClean_ = QRegion();
     paintClean(backing_.rect());
     if (!old.isNull()) {
         // What was drawn stays where it was, at the new resolution.
@@ -103,13 +107,34 @@ void SurfaceWidget::paintClean(const QRect& area)
     // one logical pixel), redrawn rather than kept in a second image: a
     // surface costs one image, and this costs what a copy of the area would.
     const qreal ratio = backing_.devicePixelRatio();
+    const PictureData* backdrop = backdrop_.data();
+    QRegion uncovered(area);
+    if (backdrop && backdrop->isOpaque())
+        uncovered -= QRect(0, 0, int(backdrop->size().width() * ratio),
+                           int(backdrop->size().height() * ratio));
+    const auto toLogical = [ratio](const QRect& r) {
+        return QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio);
+    };
     QPainter painter(&backing_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRectF logical(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio);
-    painter.setClipRect(logical);
-    painter.fillRect(logical, backColor_);
-    if (const PictureData* data = backdrop_.data())
-        data->draw(painter, QRectF(QPointF(0, 0), QSizeF(data->size())));
+    for (const QRect& rect : uncovered)
+        painter.fillRect(toLogical(rect), backColor_);
+    if (backdrop) {
+        painter.setClipRect(toLogical(area));
+        if (backdrop->isOpaque())
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        backdrop->draw(painter, QRectF(QPointF(0, 0), QSizeF(backdrop->size())));
+    }
+}
+
+void SurfaceWidget::settleClean(const QRect& covered)
+{
+    // What Cls erased is put back only now, and not where an opaque picture
+    // is about to cover it: a subject that fills the surface is not drawn
+    // over a freshly restored backdrop.
+    const QRegion region = pendingClean_ - covered;
+    pendingClean_ = QRegion();
+    for (const QRect& rect : region)
+        paintClean(rect);
 }
 
 void SurfaceWidget::clear()
@@ -119,7 +144,7 @@ void SurfaceWidget::clear()
     // a small subject costs a small copy.
     const QRect area = drawn_ & backing_.rect();
     if (!area.isEmpty()) {
-        paintClean(area);
+        pendingClean_ += area;
         const qreal ratio = backing_.devicePixelRatio();
         const int b = borderWidth();
         update(QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio)
@@ -133,13 +158,21 @@ void SurfaceWidget::paintPicture(const PictureData& picture, const QRectF& targe
 {
     ensureBacking();
     lastPaint_ = target;
+    const qreal ratio = backing_.devicePixelRatio();
+    const QRectF device(target.x() * ratio, target.y() * ratio, target.width() * ratio,
+                        target.height() * ratio);
+    // The whole device pixels the picture is sure to cover (its edges may be
+    // snapped half a pixel either way).
+    const QRect covered = picture.isOpaque()
+                              ? QRect(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
+                                      QPoint(int(std::floor(device.right())) - 2,
+                                             int(std::floor(device.bottom())) - 2))
+                              : QRect();
+    settleClean(covered);
     {
         QPainter painter(&backing_);
         picture.draw(painter, target);
     }
-    const qreal ratio = backing_.devicePixelRatio();
-    const QRectF device(target.x() * ratio, target.y() * ratio, target.width() * ratio,
-                        target.height() * ratio);
     drawn_ |= device.toAlignedRect().adjusted(-1, -1, 1, 1) & backing_.rect();
     const int b = borderWidth();
     update(target.translated(b, b).toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -160,6 +193,7 @@ void SurfaceWidget::paintContents(QPainter& painter, const QRect& exposed)
     const QRect inner(b, b, innerSize().width(), innerSize().height());
     painter.setClipRect(inner & exposed);
     ensureBacking();
+    settleClean();
     painter.drawImage(QPoint(b, b), backing_);
     painter.translate(b, b);
     for (const Image* image : images_)

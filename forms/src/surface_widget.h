@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <vector>
 
@@ -55,6 +56,7 @@ private:
     void ensureBacking();
     void rebuild();  // after a change of size, backdrop or pixel ratio
     void paintClean(const QRect& area);  // back colour and backdrop only
+    void settleClean(const QRect& covered = QRect());
     void paintContents(QPainter& painter, const QRect& exposed);
     QRectF imageRect(const Image& image) const;
 
@@ -67,6 +69,7 @@ private:
     Picture backdrop_;
     QImage backing_;  // back colour, backdrop, and what was drawn since Cls
     QRect drawn_;     // where something was drawn since Cls, in device pixels
+    QRegion pendingClean_;  // erased by Cls, not yet put back (device pixels)
     std::vector<const Image*> images_;
     QRectF lastPaint_;
     bool stale_ = true;
