@@ -121,9 +121,11 @@ const QImage& PictureData::shrunk(QSize size) const
 {
     if (shrunkSize_ != size) {
         const QImage& level = levelFor(size.width(), size.height());
-        // Qt's smooth scaling averages by area when it shrinks; from a level
-        // at most twice the size it reads at most four pixels per pixel.
-        const QImage& source = level.size() == size ? level : filtered(level);
+        // Qt's smooth scaling averages by area when it shrinks (from a level
+        // at most twice the size it reads at most four pixels per pixel) and
+        // interpolates smoothly when it enlarges.
+        const bool shrinking = level.width() > size.width() || level.height() > size.height();
+        const QImage& source = shrinking ? filtered(level) : level;
         shrunk_ = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         shrunkSize_ = size;
     }
@@ -150,16 +152,22 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
                         logical.height() * ratio);
     const QImage& full = levels_.front();
 
+    const QSize size(std::max(1, int(std::lround(device.width()))),
+                     std::max(1, int(std::lround(device.height()))));
+    const bool enlarging = device.width() >= full.width() && device.height() >= full.height();
+    const QSize surface = painter.device() ? QSize(painter.device()->width(), painter.device()->height())
+                                           : QSize();
     painter.save();
-    if (device.width() >= full.width() && device.height() >= full.height()) {
-        // Enlarging: smooth interpolation between the picture's own pixels.
+    if (enlarging && (size == full.size() || qint64(size.width()) * size.height()
+                                                 > qint64(surface.width()) * surface.height())) {
+        // At its own size, or enlarged past what the surface can show: drawn
+        // straight from the picture, interpolated smoothly where enlarged.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(target, full, QRectF(full.rect()));
     } else {
-        // Shrinking: area-averaged at device resolution, placed on whole
-        // device pixels (the nearest, so the centre stays within half a pixel).
-        const QSize size(std::max(1, int(std::lround(device.width()))),
-                         std::max(1, int(std::lround(device.height()))));
+        // Scaled once at device resolution (a redraw at the same size costs
+        // a copy) and placed on whole device pixels, the nearest, so the
+        // centre stays within half a pixel.
         QImage scaled = shrunk(size);
         scaled.setDevicePixelRatio(ratio);
         const QPointF snapped(std::round(device.x()) / ratio, std::round(device.y()) / ratio);

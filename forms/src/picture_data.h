@@ -32,7 +32,7 @@ public:
     void draw(QPainter& painter, const QRectF& target) const;
 
 private:
-    // The last shrunk copy: a redraw at the same size costs only a copy.
+    // The last scaled copy: a redraw at the same size costs only a copy.
     const QImage& shrunk(QSize size) const;
     const QImage& filtered(const QImage& level) const;
 
