@@ -3,8 +3,6 @@
 #include <QApplication>
 
 #include "dispatch.h"
-#include "forms/form.h"
-#include "form_window.h"
 #include "forms/drive.h"
 
 namespace forms {
@@ -21,12 +19,7 @@ Application::~Application() = default;
 int Application::run(Form& startup)
 {
     ensureDriveFolder('x');
-    dispatch(startup.Load);
-    if (programFailed())
-        return 1;
-    startup.window().showForm();
-    const int status = QApplication::exec();
-    return programFailed() ? 1 : status;
+    return runForm(startup);
 }
 
 }  // namespace forms

@@ -150,43 +150,28 @@ Image::~Image()
     host_.removeImage(*this);
 }
 
-void Image::setLeft(Twips value)
-{
-    const Twips old = left_;
-    left_ = value;
-    host_.imageMoved(*this, old, top_, width_, height_);
-}
+void Image::setLeft(Twips value) { place(value, top_, width_, height_); }
+void Image::setTop(Twips value) { place(left_, value, width_, height_); }
+void Image::setWidth(Twips value) { place(left_, top_, value, height_); }
+void Image::setHeight(Twips value) { place(left_, top_, width_, value); }
 
-void Image::setTop(Twips value)
+void Image::place(Twips left, Twips top, Twips width, Twips height)
 {
-    const Twips old = top_;
-    top_ = value;
-    host_.imageMoved(*this, left_, old, width_, height_);
-}
-
-void Image::setWidth(Twips value)
-{
-    const Twips old = width_;
-    width_ = value;
-    host_.imageMoved(*this, left_, top_, old, height_);
-}
-
-void Image::setHeight(Twips value)
-{
-    const Twips old = height_;
-    height_ = value;
-    host_.imageMoved(*this, left_, top_, width_, old);
+    const Twips oldLeft = left_, oldTop = top_, oldWidth = width_, oldHeight = height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    host_.imageMoved(*this, oldLeft, oldTop, oldWidth, oldHeight);
 }
 
 void Image::setPicture(const forms::Picture& picture)
 {
-    const Twips oldWidth = width_, oldHeight = height_;
     picture_ = picture;
-    if (!stretch_ && !picture.isEmpty()) {
-        width_ = picture.Width();
-        height_ = picture.Height();
-    }
-    host_.imageMoved(*this, left_, top_, oldWidth, oldHeight);
+    if (!stretch_ && !picture.isEmpty())
+        place(left_, top_, picture.Width(), picture.Height());
+    else
+        place(left_, top_, width_, height_);  // the container shows the new picture
 }
 
 }  // namespace forms

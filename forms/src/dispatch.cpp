@@ -7,7 +7,9 @@
 #include <exception>
 #include <new>
 
+#include "form_window.h"
 #include "forms/error.h"
+#include "forms/form.h"
 
 namespace forms {
 
@@ -61,6 +63,16 @@ void dispatch(const std::function<void()>& handler)
     } catch (...) {
         failWith(ErrorCode::InvalidOperation, "an unknown failure");
     }
+}
+
+int runForm(Form& startup)
+{
+    dispatch(startup.Load);
+    if (failed)
+        return 1;
+    startup.window().showForm();
+    const int status = QApplication::exec();
+    return failed ? 1 : status;
 }
 
 bool programFailed() { return failed; }

@@ -16,11 +16,23 @@ namespace fs = std::filesystem;
 
 namespace forms {
 
+namespace {
+
+// The folder the user named for the drive, if any.
+const char* namedFolder(char letter)
+{
+    const std::string variable =
+        std::string("FORMS_DRIVE_") + char(std::toupper(static_cast<unsigned char>(letter)));
+    const char* mapped = std::getenv(variable.c_str());
+    return mapped && *mapped ? mapped : nullptr;
+}
+
+}  // namespace
+
 fs::path driveRoot(char letter)
 {
     const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
-    const std::string variable = std::string("FORMS_DRIVE_") + char(std::toupper(lower));
-    if (const char* mapped = std::getenv(variable.c_str()); mapped && *mapped)
+    if (const char* mapped = namedFolder(letter))
         return fs::path(mapped);
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
         return fs::path(data) / "forms" / "drives" / std::string(1, lower);
@@ -31,8 +43,7 @@ fs::path driveRoot(char letter)
 
 void ensureDriveFolder(char letter)
 {
-    const std::string variable = std::string("FORMS_DRIVE_") + char(std::toupper(letter));
-    if (const char* mapped = std::getenv(variable.c_str()); mapped && *mapped)
+    if (namedFolder(letter))
         return;
     std::error_code ec;
     const fs::path root = driveRoot(letter);

@@ -72,8 +72,6 @@ void defaultReport(const RuntimeError& error)
         Showing() { showingBox = true; }
         ~Showing() { showingBox = false; }
     } showing;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        window->hide();
     QMessageBox::critical(nullptr, program, QString::fromUtf8(error.what()));
 }
 

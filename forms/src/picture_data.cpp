@@ -117,19 +117,19 @@ const QImage& PictureData::levelFor(double targetWidth, double targetHeight) con
     return *chosen;
 }
 
-const QImage& PictureData::shrunk(QSize size) const
+const QImage& PictureData::scaled(QSize size) const
 {
-    if (shrunkSize_ != size) {
+    if (scaledSize_ != size) {
         const QImage& level = levelFor(size.width(), size.height());
         // Qt's smooth scaling averages by area when it shrinks (from a level
         // at most twice the size it reads at most four pixels per pixel) and
         // interpolates smoothly when it enlarges.
         const bool shrinking = level.width() > size.width() || level.height() > size.height();
         const QImage& source = shrinking ? filtered(level) : level;
-        shrunk_ = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        shrunkSize_ = size;
+        scaled_ = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledSize_ = size;
     }
-    return shrunk_;
+    return scaled_;
 }
 
 const QImage& PictureData::filtered(const QImage& level) const
@@ -168,11 +168,11 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
         // Scaled once at device resolution (a redraw at the same size costs
         // a copy) and placed on whole device pixels, the nearest, so the
         // centre stays within half a pixel.
-        QImage scaled = shrunk(size);
-        scaled.setDevicePixelRatio(ratio);
+        QImage copy = scaled(size);
+        copy.setDevicePixelRatio(ratio);
         const QPointF snapped(std::round(device.x()) / ratio, std::round(device.y()) / ratio);
         painter.setTransform(QTransform());
-        painter.drawImage(snapped, scaled);
+        painter.drawImage(snapped, copy);
     }
     painter.restore();
 }

@@ -33,13 +33,13 @@ public:
 
 private:
     // The last scaled copy: a redraw at the same size costs only a copy.
-    const QImage& shrunk(QSize size) const;
+    const QImage& scaled(QSize size) const;
     const QImage& filtered(const QImage& level) const;
 
     QSize size_;
     std::vector<QImage> levels_;
-    mutable QImage shrunk_;
-    mutable QSize shrunkSize_;
+    mutable QImage scaled_;
+    mutable QSize scaledSize_;
     mutable QImage filtered_;
     mutable const QImage* filteredFrom_ = nullptr;
 };

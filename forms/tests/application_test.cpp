@@ -17,17 +17,6 @@ using namespace forms;
 
 namespace {
 
-// Runs `form` as a program would, on the application the test main made.
-int runProgram(Form& form)
-{
-    dispatch(form.Load);
-    if (programFailed())
-        return 1;
-    form.window().showForm();
-    const int status = QApplication::exec();
-    return programFailed() ? 1 : status;
-}
-
 struct Recorder {
     Recorder()
     {
@@ -50,7 +39,7 @@ TEST(Program, AnErrorInLoadIsReportedAndNoWindowIsShown)
     Recorder recorder;
     Form form({.Caption = "broken"});
     form.Load = [] { LoadPicture("x:\\p2.bmp"); };
-    EXPECT_EQ(runProgram(form), 1);
+    EXPECT_EQ(runForm(form), 1);
     EXPECT_FALSE(form.window().isVisible());
     ASSERT_EQ(recorder.errors.size(), 1u);
     EXPECT_NE(recorder.errors[0].find("file not found: x:\\p2.bmp ("), std::string::npos);
@@ -72,7 +61,7 @@ TEST(Program, AnErrorInAKeyHandlerEndsTheLoopWithAFailureAndLaterEventsAreIgnore
         QApplication::sendEvent(&box.widget(), &press);
         QApplication::sendEvent(&box.widget(), &press);
     });
-    EXPECT_EQ(runProgram(form), 1);
+    EXPECT_EQ(runForm(form), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(recorder.errors, (std::vector<std::string>{"division by zero: 1 / di"}));
     EXPECT_FALSE(form.window().isVisible());
@@ -85,7 +74,7 @@ TEST(Program, ClosingTheWindowEndsItWithStatusZero)
     bool loaded = false;
     form.Load = [&] { loaded = true; };
     QTimer::singleShot(0, [&] { form.window().close(); });
-    EXPECT_EQ(runProgram(form), 0);
+    EXPECT_EQ(runForm(form), 0);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(recorder.errors.empty());
 }

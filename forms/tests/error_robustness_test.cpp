@@ -24,18 +24,9 @@
 using namespace forms;
 namespace fs = std::filesystem;
 
-namespace {
+using fixtures::errorOf;
 
-RuntimeError errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no runtime error";
-    return RuntimeError(ErrorCode::InvalidOperation, "");
-}
+namespace {
 
 // What `f` writes to standard error.
 std::string standardErrorOf(const std::function<void()>& f)

@@ -19,13 +19,7 @@ std::uint32_t colourPattern(int x, int y) { return x < 2 ? 0xff0000u : (y < 2 ? 
 
 RuntimeError loadError(const char* path)
 {
-    try {
-        LoadPicture(path);
-    } catch (const RuntimeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << path << " loaded";
-    return RuntimeError(ErrorCode::InvalidOperation, "");
+    return fixtures::errorOf([&] { LoadPicture(path); });
 }
 
 QRgb pixel(const Picture& picture, int x, int y)

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -190,6 +191,18 @@ void startForm(Form& form)
 void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(form.window().windowHandle(), key, modifiers);
+}
+
+int holdKeys(Form& form, const HeldKeys& keys)
+{
+    int sent = 0;
+    for (const auto& [key, times] : keys)
+        for (int i = 0; i < times; ++i) {
+            QTest::keyPress(form.window().windowHandle(), key);
+            QApplication::processEvents();
+            ++sent;
+        }
+    return sent;
 }
 
 std::int64_t memoryInUse()

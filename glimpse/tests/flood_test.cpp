@@ -3,16 +3,9 @@
 // the bounds put it, and memory stays where it was after the first hundred.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
-#include <QWindow>
-
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "dispatch.h"
 #include "form1.h"
@@ -20,12 +13,6 @@
 #include "test_support.h"
 
 using namespace forms;
-
-namespace {
-
-using Presses = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
-
-}  // namespace
 
 TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
 {
@@ -38,9 +25,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     drive.writeImage("b.bmp", fixtures::solidImage(4, 9, Qt::red));
     resetProgramFailed();
     glimpse::Form1 form;
-    form.Load();
-    form.window().showForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
+    ASSERT_NO_FATAL_FAILURE(fixtures::startForm(form));
 
     int handled = 0;
     const auto handler = form.Picture1.KeyDown;
@@ -49,14 +34,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
         ++handled;  // only once the viewer's handler has returned
     };
     int sent = 0;
-    const auto press = [&](const Presses& presses) {
-        for (const auto& [key, times] : presses)
-            for (int i = 0; i < times; ++i) {
-                QTest::keyPress(form.window().windowHandle(), key);  // held: no release
-                QApplication::processEvents();                      // and painted
-                ++sent;
-            }
-    };
+    const auto press = [&](const fixtures::HeldKeys& keys) { sent += fixtures::holdKeys(form, keys); };
 
     // From 10: 9 Ups reach 1, 51 more stay there; 40 Downs walk to 41.
     press({{Qt::Key_Up, 60}, {Qt::Key_Down, 40}});

@@ -125,6 +125,7 @@ public:
 
 private:
     Image(Host& host, const ImageSettings& settings);
+    void place(Twips left, Twips top, Twips width, Twips height);
 
     Host& host_;
     Twips left_, top_, width_, height_;
