@@ -167,11 +167,10 @@ void Image::place(Twips left, Twips top, Twips width, Twips height)
 
 void Image::setPicture(const forms::Picture& picture)
 {
+    // The control keeps its rectangle; an unstretched picture is clipped to
+    // it, so a large picture never spills over the rest of its container.
     picture_ = picture;
-    if (!stretch_ && !picture.isEmpty())
-        place(left_, top_, picture.Width(), picture.Height());
-    else
-        place(left_, top_, width_, height_);  // the container shows the new picture
+    place(left_, top_, width_, height_);  // the container shows the new picture
 }
 
 }  // namespace forms

@@ -107,7 +107,8 @@ public:
     bool isVisible() const { return visible_; }
 
     const forms::Picture& Picture() const { return picture_; }
-    // Without stretching the control takes the picture's own size.
+    // The control keeps its rectangle: stretched, the picture fills it;
+    // otherwise the picture is shown at its own size, clipped to it.
     void setPicture(const forms::Picture& picture);
 
     // The container's widget draws the image; these keep it informed.
