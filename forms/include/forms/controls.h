@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "forms/numbers.h"
 #include "forms/picture.h"
 #include "forms/settings.h"
 #include "forms/values.h"
@@ -37,10 +38,10 @@ public:
     Twips Top() const;
     Twips Width() const;
     Twips Height() const;
-    void setLeft(Twips value);
-    void setTop(Twips value);
-    void setWidth(Twips value);
-    void setHeight(Twips value);
+    void setLeft(Single value);
+    void setTop(Single value);
+    void setWidth(Single value);
+    void setHeight(Single value);
 
     // The inner size, without the border.
     Twips ScaleWidth() const;
@@ -56,8 +57,8 @@ public:
     // Erases what was drawn at run time; the backdrop stays.
     void Cls();
     // The whole picture stretched into the rectangle, clipped to the surface.
-    void PaintPicture(const forms::Picture& picture, Twips left, Twips top, Twips width,
-                      Twips height);
+    void PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
+                      Single height);
 
     KeyHandler KeyDown;
 
@@ -99,10 +100,10 @@ public:
     Twips Top() const { return top_; }
     Twips Width() const { return width_; }
     Twips Height() const { return height_; }
-    void setLeft(Twips value);
-    void setTop(Twips value);
-    void setWidth(Twips value);
-    void setHeight(Twips value);
+    void setLeft(Single value);
+    void setTop(Single value);
+    void setWidth(Single value);
+    void setHeight(Single value);
     bool Stretch() const { return stretch_; }
     bool isVisible() const { return visible_; }
 
