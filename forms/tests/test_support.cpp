@@ -193,16 +193,13 @@ void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(form.window().windowHandle(), key, modifiers);
 }
 
-int holdKeys(Form& form, const HeldKeys& keys)
+void holdKeys(Form& form, const HeldKeys& keys)
 {
-    int sent = 0;
     for (const auto& [key, times] : keys)
         for (int i = 0; i < times; ++i) {
             QTest::keyPress(form.window().windowHandle(), key);
             QApplication::processEvents();
-            ++sent;
         }
-    return sent;
 }
 
 std::int64_t memoryInUse()

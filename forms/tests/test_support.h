@@ -52,9 +52,9 @@ void startForm(Form& form);
 // A key pressed and released through the window, as a user presses it.
 void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Keys held down: each pressed, never released (as auto-repeat sends them),
-// and painted before the next. Returns how many presses were sent.
+// and painted before the next.
 using HeldKeys = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
-int holdKeys(Form& form, const HeldKeys& keys);
+void holdKeys(Form& form, const HeldKeys& keys);
 
 // Memory in use, in bytes: resident memory, or under AddressSanitizer (whose
 // quarantine keeps freed blocks resident a while) the live heap bytes.
