@@ -107,22 +107,6 @@ const PictureBox& ControlArray::operator()(std::int16_t index) const
     return const_cast<ControlArray&>(*this)(index);
 }
 
-std::int16_t ControlArray::LBound() const
-{
-    std::int16_t lowest = elements_.empty() ? 0 : elements_.front()->Index();
-    for (const auto& element : elements_)
-        lowest = std::min(lowest, element->Index());
-    return lowest;
-}
-
-std::int16_t ControlArray::UBound() const
-{
-    std::int16_t highest = elements_.empty() ? -1 : elements_.front()->Index();
-    for (const auto& element : elements_)
-        highest = std::max(highest, element->Index());
-    return highest;
-}
-
 Image::Image(Form& container, const ImageSettings& settings)
     : Image(static_cast<Host&>(container.window()), settings)
 {

@@ -27,7 +27,6 @@ public:
 
     void addControl(SurfaceWidget* control);
     void removeControl(SurfaceWidget* control);
-    const std::vector<SurfaceWidget*>& controls() const { return controls_; }
 
     // Shows the window as its settings say and gives the focus to the first
     // control in tab order that is visible and can take it.

@@ -20,7 +20,6 @@ public:
     SurfaceWidget(FormWindow& window, PictureBox& box, const PictureBoxSettings& settings);
     ~SurfaceWidget() override;
 
-    PictureBox& box() { return box_; }
     int tabIndex() const { return tabIndex_; }
 
     void setTwipsGeometry(Twips left, Twips top, Twips width, Twips height);

@@ -79,8 +79,6 @@ public:
 
     PictureBox& operator()(std::int16_t index);
     const PictureBox& operator()(std::int16_t index) const;
-    std::int16_t LBound() const;
-    std::int16_t UBound() const;
 
     IndexedKeyHandler KeyDown;
 
