@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "surface_widget.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
@@ -223,6 +225,13 @@ RuntimeError errorOf(const std::function<void()>& f)
     }
     ADD_FAILURE() << "no runtime error";
     return RuntimeError(ErrorCode::InvalidOperation, "(none raised)");
+}
+
+QImage shown(PictureBox& box)
+{
+    SurfaceWidget& widget = box.widget();
+    const int b = widget.borderWidth();
+    return widget.grab(QRect(QPoint(b, b), widget.innerSize())).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace forms::fixtures

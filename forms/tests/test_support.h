@@ -16,6 +16,7 @@
 
 namespace forms {
 class Form;
+class PictureBox;
 }
 
 namespace forms::fixtures {
@@ -59,6 +60,10 @@ void holdKeys(Form& form, const HeldKeys& keys);
 // Memory in use, in bytes: resident memory, or under AddressSanitizer (whose
 // quarantine keeps freed blocks resident a while) the live heap bytes.
 std::int64_t memoryInUse();
+
+// What a surface shows inside its border, the Images on it included, as the
+// widget paints it.
+QImage shown(PictureBox& box);
 
 // The runtime error that `f` raises; a test failure when it raises none.
 RuntimeError errorOf(const std::function<void()>& f);
