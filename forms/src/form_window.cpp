@@ -71,6 +71,7 @@ void FormWindow::showForm()
             setGeometry(s->availableGeometry());
         showMaximized();
     } else {
+        keepOnScreen();
         show();
     }
     // Without a window manager no window gets the keyboard by itself.
@@ -78,6 +79,21 @@ void FormWindow::showForm()
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         raise();
     focusFirstControl();
+}
+
+void FormWindow::keepOnScreen()
+{
+    // A layout position made for a larger screen (or a smaller scale) can put
+    // part of the window off this one: move it on, as far as it fits.
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    QRect placed = geometry();
+    placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height())));
+    if (placed != geometry())
+        move(placed.topLeft());
 }
 
 void FormWindow::focusFirstControl()

@@ -53,6 +53,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void keepOnScreen();
+
     struct Printed {
         QPointF position;  // logical pixels, top-left of the text line
         QString text;

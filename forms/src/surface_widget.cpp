@@ -186,11 +186,13 @@ QRectF SurfaceWidget::imageRect(const Image& image) const
 void SurfaceWidget::paintContents(QPainter& painter, const QRect& exposed)
 {
     const int b = borderWidth();
-    if (b) {
-        painter.setPen(QColor(100, 100, 100));
-        painter.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
-    }
     const QRect inner(b, b, innerSize().width(), innerSize().height());
+    if (b) {
+        // Filled, not stroked: at a fractional or doubled scale a stroked
+        // rectangle leaves its outer corner pixels unpainted.
+        for (const QRect& band : QRegion(rect()).subtracted(inner))
+            painter.fillRect(band, QColor(100, 100, 100));
+    }
     painter.setClipRect(inner & exposed);
     ensureBacking();
     settleClean();
