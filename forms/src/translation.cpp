@@ -5,18 +5,26 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <optional>
+
 #include "installed.h"
 
 namespace forms {
 
 namespace {
 
+// Loaded for the locale in force, again if it changes (QLocale::setDefault).
 QTranslator& formsTranslator()
 {
     static QTranslator translator;
-    static const bool loaded [[maybe_unused]] = translator.load(
-        QLocale(), QStringLiteral("forms"), QStringLiteral("_"),
-        QString::fromStdString((installedData() / "translations").string()));
+    static std::optional<QString> loadedFor;
+    const QLocale locale;
+    if (loadedFor != locale.name()) {
+        loadedFor = locale.name();
+        // Nothing to load (English, or no file) leaves it empty: the text as it is.
+        (void)translator.load(locale, QStringLiteral("forms"), QStringLiteral("_"),
+                              QString::fromStdString((installedData() / "translations").string()));
+    }
     return translator;
 }
 

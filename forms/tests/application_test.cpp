@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTimer>
 
 #include "dispatch.h"
@@ -12,6 +13,7 @@
 #include "form_window.h"
 #include "forms/textinput.h"
 #include "program_files.h"
+#include "translation.h"
 #include "surface_widget.h"
 #include "test_support.h"
 
@@ -113,5 +115,20 @@ TEST(ErrorBox, SaysWhatTheFileIsForAndTheFolderToPutItIn)
         const RuntimeError error = fixtures::errorOf(row.fail);
         EXPECT_EQ(adviceFor(error).toStdString(), row.advice.toStdString()) << error.what();
     }
+    setRunningProgram(nullptr);
+}
+
+TEST(ErrorBox, SpeaksRussianWhenTheLocaleDoes)
+{
+    fixtures::ScratchDrive drive;
+    const Program program{.name = "viewer", .files = {{"x:\\b.bmp", FileUse::Subject}}};
+    setRunningProgram(&program);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const RuntimeError error = fixtures::errorOf([] { LoadPicture("x:\\b.bmp"); });
+    EXPECT_EQ(translated(reasonText(error.code())).toStdString(), "файл не найден");
+    EXPECT_EQ(adviceFor(error).toStdString(), "x:\\b.bmp — это рисунок предмета.\nПоложите его в папку\n"
+                                                  + drive.root().string());
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(translated(reasonText(error.code())).toStdString(), "file not found");
     setRunningProgram(nullptr);
 }
