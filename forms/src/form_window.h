@@ -54,6 +54,8 @@ protected:
 
 private:
     void keepOnScreen();
+    void updateFocusPolicy();
+    SurfaceWidget* firstFocusableControl() const;
 
     struct Printed {
         QPointF position;  // logical pixels, top-left of the text line
