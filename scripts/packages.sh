@@ -1,14 +1,21 @@
-# Sourced by the scripts: the Debian packages the project needs, and a
-# function that installs the ones missing (as root, or with sudo; otherwise
+# Sourced by the scripts: the Debian packages the project needs, those for
+# running apart from those for testing, and a function that installs the ones missing (as root, or with sudo; otherwise
 # it prints the apt-get line to run and fails).
 
-PACKAGES=(
+# Building and running the programs.
+RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
+  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   fontconfig fonts-dejavu-core
+)
+# The tests, benchmarks and screenshots besides.
+TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
   xvfb xauth xdotool x11-utils
   desktop-file-utils openbox wmctrl
 )
+PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 ensure_packages() {
   local missing=() package

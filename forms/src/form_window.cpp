@@ -91,12 +91,28 @@ void FormWindow::showForm()
             setGeometry(s->availableGeometry());
         showMaximized();
     } else {
+        keepOnScreen();
         show();
     }
     // Without a window manager no window gets the keyboard by itself.
     activateWindow();
     raise();
     focusFirstControl();
+}
+
+void FormWindow::keepOnScreen()
+{
+    // A layout position made for a larger screen (or a smaller scale) can put
+    // part of the window off this one: move it on, as far as it fits.
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    QRect placed = geometry();
+    placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height())));
+    if (placed != geometry())
+        move(placed.topLeft());
 }
 
 void FormWindow::focusFirstControl()

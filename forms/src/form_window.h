@@ -52,6 +52,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void keepOnScreen();
     void updateFocusPolicy();
     SurfaceWidget* firstFocusableControl() const;
 
