@@ -27,10 +27,22 @@ std::string describe(Op op, T a, T b)
 
 void clearStatus() { std::feclearexcept(FE_ALL_EXCEPT); }
 
-void testStatus(const std::string& what)
+// The faults raised since the status was cleared; the status is cleared.
+int takeStatus()
 {
     const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
     std::feclearexcept(FE_ALL_EXCEPT);
+    return raised;
+}
+
+// The message is built only for a fault: the operations are on every frame.
+template <typename Describe>
+void testStatus(Describe&& describeOperation)
+{
+    const int raised = takeStatus();
+    if (!raised)
+        return;
+    const std::string what = describeOperation();
     if (raised & FE_DIVBYZERO)
         raise(ErrorCode::DivisionByZero, what);
     if (raised & FE_OVERFLOW)
@@ -51,7 +63,7 @@ T calculate(Op op, T a, T b)
     case Op::Multiply: result = x * y; break;
     case Op::Divide: result = x / y; break;
     }
-    testStatus(describe(op, a, b));
+    testStatus([&] { return describe(op, a, b); });
     return result;
 }
 
@@ -90,7 +102,7 @@ float round(double value)
     clearStatus();
     const volatile double x = value;
     const volatile float result = float(x);
-    testStatus("single precision of " + std::to_string(value));
+    testStatus([&] { return "single precision of " + std::to_string(value); });
     return result;
 }
 
@@ -99,7 +111,7 @@ double atn(double value)
     clearStatus();
     const volatile double x = value;
     const volatile double result = std::atan(x);
-    testStatus("arctangent of " + std::to_string(value));
+    testStatus([&] { return "arctangent of " + std::to_string(value); });
     return result;
 }
 
