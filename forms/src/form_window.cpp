@@ -149,10 +149,13 @@ void FormWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), backColor_);
-    for (const Image* image : images_)
-        if (image->isVisible() && image->Picture().data())
-            image->Picture().data()->draw(
-                painter, logicalRect(image->Left(), image->Top(), image->Width(), image->Height()));
+    // Scaling a picture can run out of memory: the runtime error, as in a handler.
+    dispatch([&] {
+        for (const Image* image : images_)
+            if (image->isVisible() && image->Picture().data())
+                image->Picture().data()->draw(
+                    painter, logicalRect(image->Left(), image->Top(), image->Width(), image->Height()));
+    });
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font());
     for (const Printed& item : printed_)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dispatch.h"
 #include "form_window.h"
 #include "keymap.h"
 #include "picture_data.h"
@@ -84,7 +85,8 @@ void SurfaceWidget::rebuild()
     const QSize device(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
     const QImage old = backing_;
     // Opaque, so that showing it is a plain copy rather than a blend.
-    backing_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    backing_ = requirePixels(QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
+                             device.expandedTo(QSize(1, 1)), "a drawing surface");
     backing_.setDevicePixelRatio(ratio);
     drawn_ = QRect();
     pendingClean_ = QRegion();
@@ -204,7 +206,9 @@ void SurfaceWidget::paintContents(QPainter& painter, const QRect& exposed)
 void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    paintContents(painter, event->rect());
+    // Painting scales pictures, which can run out of memory: that is the
+    // runtime error, as it is in a handler.
+    dispatch([&] { paintContents(painter, event->rect()); });
 }
 
 QImage SurfaceWidget::render()
