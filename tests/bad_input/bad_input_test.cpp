@@ -15,10 +15,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,30 @@ namespace {
 void dieWithParent(QProcess& process, int signal)
 {
     process.setChildProcessModifier([signal] { ::prctl(PR_SET_PDEATHSIG, signal); });
+}
+
+// Root reads any file: without these two capabilities it is held to a
+// file's permissions as its owner, so files without them can be tried.
+// Dropped from the bounding set, as root gets the rest back at exec.
+void dropFileCapabilities()
+{
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+}
+
+// A viewer as the tests start it: it dies with the test run, holds no
+// capability to read past permissions, and has `limitBytes` of address
+// space if given.
+void startAsAUser(QProcess& process, long long limitBytes = 0)
+{
+    process.setChildProcessModifier([limitBytes] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dropFileCapabilities();
+        if (limitBytes) {
+            const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+    });
 }
 
 QString runtimeDir;
@@ -168,6 +195,17 @@ std::string bmpHeader(std::uint32_t width, std::uint32_t height, int bitCount, s
     return bytes;
 }
 
+// A picture that compresses badly, so that a third of its file is cut mid-data.
+QImage noise(int width, int height)
+{
+    std::mt19937 random(99);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, random() & 0xffffff);
+    return image;
+}
+
 std::string randomBytes(std::size_t size, const std::string& avoid = "")
 {
     std::mt19937 random(1234);
@@ -215,6 +253,16 @@ enum class Kind {
     Items1599,
     OneHugeLine,       // 1600 items of 12,500 characters on one 20 MB line
     Windows1251,
+    Svg,               // an SVG that loads itself, under the picture's name
+    XbmClaims16384,    // an XBM claiming 16384 x 16384 with a few bytes
+    TruncatedPng,
+    TruncatedJpeg,     // a JPEG cut to a third
+    TruncatedIco,
+    OneByTallRle,      // an RLE BMP of 1 x 268,435,456 pixels
+    TwoCaseMatches,    // B.BMP and b.Bmp, no b.bmp
+    UnreadableFolder,  // the folder that holds the file has no permissions
+    Newlines2MiB,      // a grid of 2 MiB of line breaks, then items
+    NulBytes2MiB,      // a grid of 2 MiB of NUL bytes (a sparse file)
 };
 
 struct Case {
@@ -276,6 +324,42 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, line);
         break;
     }
+    case Kind::Svg:
+        writeFile(file, "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                        "<image href='" + file.string() + "' width='64' height='64'/></svg>\n");
+        break;
+    case Kind::XbmClaims16384:
+        writeFile(file, "#define b_width 16384\n#define b_height 16384\nstatic char b_bits[] = {\n"
+                            + std::string(4000, '0') + "};\n");
+        break;
+    case Kind::TruncatedPng: {
+        const std::string png = encoded(noise(64, 64), "PNG");
+        writeFile(file, png.substr(0, png.size() / 3));
+        break;
+    }
+    case Kind::TruncatedJpeg: {
+        const std::string jpeg = encoded(noise(64, 64), "JPEG");
+        writeFile(file, jpeg.substr(0, jpeg.size() / 3));
+        break;
+    }
+    case Kind::TruncatedIco: {
+        const std::string ico = encoded(noise(64, 64), "ICO");
+        writeFile(file, ico.substr(0, ico.size() / 3));
+        break;
+    }
+    case Kind::OneByTallRle: writeFile(file, bmpHeader(1, 268435456, 8, 1, 256) + std::string("\0\1", 2)); break;
+    case Kind::TwoCaseMatches: {
+        const std::string bmp = encoded(solid(8, 8, Qt::blue), "BMP");
+        writeFile(file.parent_path() / "B.BMP", bmp);
+        writeFile(file.parent_path() / "b.Bmp", bmp);
+        break;
+    }
+    case Kind::UnreadableFolder:
+        writeFile(file, gridItems(1600));
+        fs::permissions(file.parent_path(), fs::perms::none);
+        break;
+    case Kind::Newlines2MiB: writeFile(file, std::string(2 << 20, '\n') + gridItems(1600)); break;
+    case Kind::NulBytes2MiB: writeFile(file, std::string(2 << 20, '\0')); break;
     case Kind::Windows1251: {
         std::string items;
         for (int k = 0; k < 1600; ++k)
@@ -300,7 +384,7 @@ protected:
         env.insert("XDG_RUNTIME_DIR", runtimeDir);
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         program_.setProcessEnvironment(env);
-        dieWithParent(program_, SIGKILL);
+        startAsAUser(program_);
     }
 
     void TearDown() override
@@ -309,6 +393,11 @@ protected:
             program_.kill();
             program_.waitForFinished(5000);
         }
+        // The drive's folder goes with what a case locked in it.
+        std::error_code ec;
+        const fs::path grid = drive() / fs::path(gridRelative).parent_path();
+        if (fs::exists(grid, ec))
+            fs::permissions(grid, fs::perms::owner_all, ec);
         // Let a left-over box or window vanish before the next program starts.
         for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
             QThread::msleep(50);
@@ -349,8 +438,6 @@ protected:
 TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
 {
     const Case& c = GetParam();
-    if (c.kind == Kind::Unreadable && ::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file; the pipe and the file-as-folder cases stand in";
     prepare(c, drive());
     const QString name = programName(c.viewer);
     program_.start();
@@ -364,7 +451,7 @@ TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
         ASSERT_TRUE(waitForExit(10000)) << "still running after its window was closed";
         const std::string err = standardError();
         EXPECT_EQ(exitStatus(), 0) << err;
-        EXPECT_EQ(err.find(name.toStdString() + ": "), std::string::npos) << err;
+        EXPECT_EQ(err, "") << "a picture that works says nothing";
         return;
     }
 
@@ -380,8 +467,7 @@ TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
     const std::string host = (drive() / fs::path(c.relative)).string();
     const std::string line = name.toStdString() + ": " + c.reason + ": " + c.programPath + " (" + host + ")";
     EXPECT_NE(err.find(line), std::string::npos) << "expected: " << line << "\nstandard error: " << err;
-    const std::string prefix = name.toStdString() + ": ";
-    EXPECT_EQ(err.find(prefix), err.rfind(prefix)) << "more than one message: " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
 }
 
 std::vector<Case> cases()
@@ -413,9 +499,16 @@ std::vector<Case> cases()
         {"claims_5000_square_with_64_bytes", Kind::Claims5000, "not a picture"},
         {"rle_claims_16000_square", Kind::RleClaims16000, "not a picture"},
         {"folder", Kind::Folder, "not a picture"},
-        {"unreadable", Kind::Unreadable, "file not found"},
+        {"unreadable", Kind::Unreadable, "permission denied"},
         {"fifo", Kind::Fifo, "not a picture"},
         {"garbage", Kind::Garbage, "not a picture"},
+        {"svg_that_loads_itself", Kind::Svg, "not a picture"},
+        {"xbm_claims_16384_square", Kind::XbmClaims16384, "not a picture"},
+        {"truncated_png", Kind::TruncatedPng, "not a picture"},
+        {"truncated_jpeg", Kind::TruncatedJpeg, "not a picture"},
+        {"truncated_ico", Kind::TruncatedIco, "not a picture"},
+        {"rle_1_by_268435456", Kind::OneByTallRle, "picture too large"},
+        {"two_names_match_without_case", Kind::TwoCaseMatches, "file not found"},
     };
     std::vector<Case> all;
     for (const PicturePoint& point : points)
@@ -440,8 +533,11 @@ std::vector<Case> cases()
         {"garbage", Kind::Garbage, "input past end of file"},
         {"folder", Kind::Folder, "file not found"},
         {"fifo", Kind::Fifo, "file not found"},
-        {"unreadable", Kind::Unreadable, "file not found"},
+        {"unreadable", Kind::Unreadable, "permission denied"},
+        {"unreadable_folder", Kind::UnreadableFolder, "permission denied"},
         {"file_as_folder", Kind::FileAsFolder, "path not found"},
+        {"2mib_of_line_breaks", Kind::Newlines2MiB, "item too long"},
+        {"2mib_of_nul_bytes", Kind::NulBytes2MiB, "item too long"},
         {"one_20mb_line", Kind::OneHugeLine, nullptr},
         {"windows_1251", Kind::Windows1251, nullptr},
     };
