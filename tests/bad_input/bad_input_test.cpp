@@ -25,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -554,6 +555,181 @@ std::vector<Case> cases()
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The environment the table's programs get: the test's X server, a drive,
+// and no session bus.
+QProcessEnvironment viewerEnvironment(const QString& drive)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!drive.isEmpty())
+        env.insert("FORMS_DRIVE_X", drive);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    return env;
+}
+
+void writePictures(const fs::path& drive)
+{
+    writeFile(drive / "p2.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
+    writeFile(drive / "b.bmp", encoded(solid(16, 16, Qt::red), "BMP"));
+}
+
+// Runs a started viewer to its end through the runtime error: its box is
+// dismissed with Return. Returns its standard error; `status` its exit status.
+std::string endThroughTheBox(QProcess& program, const QString& name, int& status)
+{
+    EXPECT_TRUE(program.waitForStarted(20000)) << program.errorString().toStdString();
+    const unsigned long box = waitForWindow("^" + name + "$", 60000);
+    EXPECT_NE(box, 0u) << "no message box; " << program.readAllStandardError().toStdString();
+    if (box)
+        xdotool({"key", "Return"});
+    if (!program.waitForFinished(10000)) {
+        ADD_FAILURE() << "still running after the box";
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
+        QThread::msleep(50);
+    return program.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+// A picture whose pixels do not fit in the memory the program may have: the
+// runtime error names the picture and what it needed, instead of a crash, a
+// picture that silently is not there, or status 0.
+TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    QTemporaryDir drive;
+    const fs::path root = drive.path().toStdString();
+    writePictures(root);
+    // 256 MiB decoded as grey, 1 GiB as the colour pictures are kept in.
+    QImage grey(16384, 16384, QImage::Format_Grayscale8);
+    ASSERT_FALSE(grey.isNull());
+    grey.fill(128);
+    writeFile(root / "b.bmp", encoded(grey, "PNG"));
+    grey = QImage();
+
+    QProcess program;
+    program.setProcessEnvironment(viewerEnvironment(drive.path()));
+    startAsAUser(program, 900LL << 20);  // the program itself takes about 300 MiB
+    program.start(VANTAGE_PATH, {});
+    int status = -1;
+    const std::string err = endThroughTheBox(program, "vantage", status);
+    EXPECT_EQ(status, 1) << err;
+    const std::string line = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string()
+                             + "): 16384 x 16384 pixels, 1024 MiB\n";
+    EXPECT_EQ(err, line);
+}
+
+// Started with standard error closed, the program must not hand descriptor
+// 2 to its X connection and write its message into it.
+TEST(Hostile, ClosedStandardStreamsStillEndThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    fs::remove(fs::path(drive.path().toStdString()) / "b.bmp");
+    for (const char* closing : {"2>&-", "0<&- 1>&- 2>&-"}) {
+        QProcess program;
+        program.setProcessEnvironment(viewerEnvironment(drive.path()));
+        startAsAUser(program);
+        program.start("/bin/sh", {"-c", QString("exec \"$0\" ") + closing, VANTAGE_PATH});
+        int status = -1;
+        endThroughTheBox(program, "vantage", status);
+        EXPECT_EQ(status, 1) << closing;
+    }
+}
+
+// No display to open: one line and status 1, not Qt's abort and its page.
+TEST(Hostile, NoDisplayIsOneLine)
+{
+    const struct {
+        const char* program;
+        const char* display;  // nullptr: unset
+        const char* reason;
+    } cases[] = {
+        {VANTAGE_PATH, nullptr, "DISPLAY is not set"},
+        {GLIMPSE_PATH, "", "DISPLAY is not set"},
+        {VANTAGE_PATH, "not a display", "no X server accepts a client at DISPLAY=not a display"},
+        {GLIMPSE_PATH, ":4095", "no X server accepts a client at DISPLAY=:4095"},
+    };
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    for (const auto& c : cases) {
+        QProcessEnvironment env = viewerEnvironment(drive.path());
+        env.remove("DISPLAY");
+        if (c.display)
+            env.insert("DISPLAY", c.display);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        startAsAUser(program);
+        program.start(c.program, {});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        const std::string name = fs::path(c.program).filename().string();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << name << " " << (c.display ? c.display : "unset");
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(), name + ": cannot open the display: " + c.reason + "\n");
+    }
+}
+
+// Where drive x: is when nothing names it: the XDG rules, no folder made in
+// "/" or the current folder, and a path with a line break in one line.
+TEST(Hostile, DriveFolderFromTheEnvironment)
+{
+    QTemporaryDir scratch;
+    const fs::path root = scratch.path().toStdString();
+    const fs::path home = root / "home";
+    const fs::path cwd = root / "cwd";
+    const fs::path odd = root / "a\nb";
+    fs::create_directories(cwd);
+    fs::create_directories(odd);
+    const std::string noFolder =
+        "vantage: path not found: x:\\p2.bmp (drive x: has no folder: set FORMS_DRIVE_X to one, or HOME to an absolute path)\n";
+    const struct {
+        const char* name;
+        std::map<QString, QString> set;  // everything else about drives is unset
+        std::string line;
+        fs::path made;  // the folder made on first start, if any
+    } cases[] = {
+        {"home_unset", {}, noFolder, {}},
+        {"home_empty", {{"HOME", ""}}, noFolder, {}},
+        {"home_relative", {{"HOME", "home"}}, noFolder, {}},
+        {"xdg_data_home_relative", {{"HOME", QString::fromStdString(home.string())}, {"XDG_DATA_HOME", "data"}},
+         "vantage: file not found: x:\\p2.bmp (" + home.string() + "/.local/share/forms/drives/x/p2.bmp)\n",
+         home / ".local/share/forms/drives/x"},
+        {"line_break_in_the_drive", {{"FORMS_DRIVE_X", QString::fromStdString(odd.string())}},
+         "vantage: file not found: x:\\p2.bmp (" + root.string() + "/a\\nb/p2.bmp)\n", {}},
+    };
+    const bool rootHadLocal = fs::exists("/.local/share/forms");
+    for (const auto& c : cases) {
+        QProcessEnvironment env = viewerEnvironment({});
+        for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
+            env.remove(variable);
+        for (const auto& [variable, value] : c.set)
+            env.insert(variable, value);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(cwd.string()));
+        startAsAUser(program);
+        program.start(VANTAGE_PATH, {});
+        int status = -1;
+        const std::string err = endThroughTheBox(program, "vantage", status);
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(err, c.line) << c.name;
+        EXPECT_TRUE(fs::is_empty(cwd)) << c.name << ": made a folder in the current one";
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::is_directory(c.made)) << c.name;
+        }
+    }
+    EXPECT_EQ(fs::exists("/.local/share/forms"), rootHadLocal) << "made a folder in /";
+}
 
 int main(int argc, char** argv)
 {
