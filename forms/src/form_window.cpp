@@ -16,6 +16,7 @@
 #include "picture_data.h"
 #include "pixels.h"
 #include "surface_widget.h"
+#include "window_name.h"
 
 namespace forms {
 
@@ -64,6 +65,7 @@ void FormWindow::removeControl(SurfaceWidget* control)
 
 void FormWindow::showForm()
 {
+    writeWindowName(*this);  // before the window is shown, where tools look for it
     if (settings_.WindowState == WindowStates::Maximized) {
         // Without a window manager the maximized state alone changes nothing:
         // the geometry is what fills the screen there.

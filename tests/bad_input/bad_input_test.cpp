@@ -731,6 +731,37 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
     EXPECT_EQ(fs::exists("/.local/share/forms"), rootHadLocal) << "made a folder in /";
 }
 
+// WM_NAME, which older tools read, holds the title in an encoding that says
+// what it is, whatever the program's locale; under LANG=C Qt's own is UTF-8
+// bytes labelled Latin-1.
+TEST(Hostile, WindowNameReadsTheSameInAnyLocale)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    QProcessEnvironment env = viewerEnvironment(drive.path());
+    env.insert("LANG", "C");
+    env.insert("LC_ALL", "C");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    startAsAUser(program);
+    program.start(VANTAGE_PATH, {});
+    const unsigned long window = waitForWindow(mainTitle(Viewer::Vantage));
+    ASSERT_NE(window, 0u) << program.readAllStandardError().toStdString();
+
+    QProcess xprop;
+    QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
+    utf8.insert("LC_ALL", "C.UTF-8");
+    xprop.setProcessEnvironment(utf8);
+    xprop.start("xprop", {"-id", QString::number(window), "WM_NAME"});
+    ASSERT_TRUE(xprop.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
+              QStringLiteral("WM_NAME(COMPOUND_TEXT) = \"Пробный виртуальный проект\""));
+
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
