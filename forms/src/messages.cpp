@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 #include "forms/error.h"
@@ -19,7 +20,12 @@ namespace {
 QtMessageHandler upstream = nullptr;
 QStringList* listening = nullptr;  // a DecoderMessages that is alive
 const char* startingProgram = nullptr;  // a PlatformStart that is alive
-QList<std::pair<QtMsgType, QString>> heldBack;
+struct HeldBack {
+    QtMsgType type;
+    const char* category;  // categories' names are static
+    QString message;
+};
+QList<HeldBack> heldBack;
 QStringList platformWarnings;
 
 bool loggingAsked()
@@ -76,7 +82,7 @@ void filter(QtMsgType type, const QMessageLogContext& context, const QString& me
             cannotOpenDisplay(message);
         if (context.category && QByteArray(context.category).startsWith("qt.qpa")) {
             platformWarnings << message;
-            heldBack.append({type, message});
+            heldBack.append({type, context.category, message});
             return;
         }
     }
@@ -144,9 +150,8 @@ PlatformStart::PlatformStart(const char* program)
 PlatformStart::~PlatformStart()
 {
     startingProgram = nullptr;
-    const QMessageLogContext context(nullptr, 0, nullptr, "qt.qpa");
-    for (const auto& [type, message] : std::exchange(heldBack, {}))
-        passOn(type, context, message);
+    for (const HeldBack& held : std::exchange(heldBack, {}))
+        passOn(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category), held.message);
     platformWarnings.clear();
 }
 

@@ -276,8 +276,9 @@ Picture LoadPicture(std::string_view path)
         // Named, when some decoder knows it, so that the message says why.
         const QByteArray other = QImageReader::imageFormat(&file);
         raise(ErrorCode::NotAPicture,
-              description + ": " + (other.isEmpty() ? "no picture format that is read" : other.toStdString() + " pictures are not read")
-                  + " (read are bmp, png, jpeg, gif, ico, cur, tiff and webp)");
+              description + ": "
+                  + (other.isEmpty() ? std::string("no picture format that is read")
+                                     : other.toStdString() + " pictures are not read"));
     }
     // Naming the format also spares loading every image plugin to ask each
     // whether it knows the file.
@@ -285,11 +286,12 @@ Picture LoadPicture(std::string_view path)
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
-            raise(ErrorCode::NotAPicture, description + ": " + format + " pictures cannot be read here (no decoder is installed)");
+            raise(ErrorCode::NotAPicture,
+                  description + ": " + format + " pictures cannot be read here (no decoder is installed)");
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
     }
 
-    if (reader.format() == "bmp") {
+    if (format == "bmp") {
         std::string problem;
         const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem);
         if (!problem.empty())
@@ -303,7 +305,7 @@ Picture LoadPicture(std::string_view path)
     if (format == "ico" || format == "cur")
         if (auto shortfall = icoShortfall(fd, fileSize))
             raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
-    if (reader.format() == "gif") {
+    if (format == "gif") {
         // The decoder paints every frame on a canvas of the screen size the
         // header gives, which the size it reports leaves out.
         unsigned char screen[10] = {};
@@ -325,14 +327,16 @@ Picture LoadPicture(std::string_view path)
         allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
     QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
     // The pixels are allocated here, where running out of memory can be
-    // told from a broken file; the decoders fill an image of the right size
-    // and format in place.
+    // told from a broken file; these decoders fill an image of the right
+    // size and format in place (GIF's would take it for the frame before).
     QImage image;
     const QSize size = reader.size();
-    if (size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+    const bool fillsInPlace = format == "bmp" || format == "png" || format == "jpeg";
+    if (fillsInPlace && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
         image = QImage(size, reader.imageFormat());
         if (image.isNull())
-            raise(ErrorCode::OutOfMemory, description + ": " + pixelsNeeded(size, image.depth() ? image.depth() : 32));
+            raise(ErrorCode::OutOfMemory,
+                  description + ": " + pixelsNeeded(size, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
     }
     if (!reader.read(&image) || image.isNull()) {
         if (size.isValid() && QImage(size, QImage::Format_ARGB32).isNull())
