@@ -1,7 +1,7 @@
 // Grid text on arbitrary bytes: the item syntax on its own, then the file
 // as glimpse reads it (Open, 1600 items, Close). Every item must come out as
-// a value, every text as valid UTF-8, and the only failure is the runtime
-// error.
+// a value, every text as valid UTF-8, and the only failures are reading past
+// the end and an item (or padding before one) past the bound.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -60,10 +60,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     ItemReader reader(in);
     std::size_t items = 0;
-    while (const std::optional<Variant> item = reader.next()) {
-        requireUtf8(*item);
-        if (++items > size)
-            std::abort();
+    try {
+        while (const std::optional<Variant> item = reader.next()) {
+            requireUtf8(*item);
+            if (++items > size)
+                std::abort();
+        }
+    } catch (const RuntimeError& e) {
+        if (e.code() != ErrorCode::ItemTooLong || size <= ItemReader::maxItemBytes)
+            std::abort();  // past max_len only
+    }
+
+    // The bounds, which no input of max_len reaches: the input repeated past
+    // them (for a sixteenth of the inputs, as it costs a mebibyte of reading)
+    // either reads or fails with ItemTooLong.
+    if (size && data[0] % 16 == 0) {
+        std::string repeated;
+        while (repeated.size() <= ItemReader::maxItemBytes + 1)
+            repeated.append(reinterpret_cast<const char*>(data), size);
+        std::istringstream longIn(repeated);
+        ItemReader longReader(longIn);
+        try {
+            while (longReader.next()) {
+            }
+        } catch (const RuntimeError& e) {
+            if (e.code() != ErrorCode::ItemTooLong)
+                std::abort();
+        }
     }
 
     fuzz::writeFile(fuzz::scratch() / "grid.pic", data, size);
@@ -75,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             requireUtf8(item);
         }
     } catch (const RuntimeError& e) {
-        if (e.code() != ErrorCode::InputPastEndOfFile)
+        if (e.code() != ErrorCode::InputPastEndOfFile
+            && (e.code() != ErrorCode::ItemTooLong || size <= ItemReader::maxItemBytes))
             std::abort();
     }
     Close(1);

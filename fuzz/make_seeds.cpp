@@ -118,13 +118,22 @@ int main(int argc, char** argv)
     put(folder, "jpeg.bmp", encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG"));
     put(folder, "ppm.bmp", encoded(image, "PPM"));
     put(folder, "xpm.bmp", encoded(image.convertToFormat(QImage::Format_Indexed8), "XPM"));
-    put(folder, "ico.bmp", encoded(image, "ICO"));
+    std::string ico = encoded(image, "ICO");
+    put(folder, "ico.bmp", ico);
+    ico[2] = 2;  // a cursor is an icon file of type 2
+    put(folder, "cur.bmp", ico);
+    put(folder, "tiff.bmp", encoded(image, "TIFF"));
+    put(folder, "webp.bmp", encoded(image, "WEBP"));
+    const std::string jpeg = encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG");
+    put(folder, "jpeg_cut.bmp", jpeg.substr(0, jpeg.size() * 2 / 3));
     // Qt reads GIF but does not write it: the smallest one, by hand.
     put(folder, "gif.bmp", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                        "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"
                                        "\x00\x02\x02\x44\x01\x00;",
                                        43));
+    // Refused whatever their name: a vector picture, and the text formats.
     put(folder, "svg.bmp", "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='6'>"
-                           "<rect width='8' height='6' fill='red'/></svg>\n");
+                           "<rect width='8' height='6' fill='red'/><image href='b.bmp' width='8' height='6'/></svg>\n");
+    put(folder, "xbm.bmp", "#define b_width 16384\n#define b_height 16384\nstatic char b_bits[] = {0x00};\n");
     return 0;
 }

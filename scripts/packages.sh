@@ -5,13 +5,13 @@
 # Building and running the programs.
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   fontconfig fonts-dejavu-core
 )
 # The tests, benchmarks and screenshots besides.
 TEST_PACKAGES=(
-  libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
+  libgtest-dev libbenchmark-dev libxtst-dev
   xvfb xauth xdotool x11-utils
   desktop-file-utils openbox wmctrl
 )

@@ -4,16 +4,55 @@
 #include <QDir>
 #include <QIcon>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "dispatch.h"
 #include "first_start.h"
 #include "forms/drive.h"
 #include "installed.h"
+#include "messages.h"
 #include "program_files.h"
 #include "translation.h"
 
 namespace forms {
 
 namespace {
+
+// A program started with standard input, output or error closed would
+// hand that descriptor to the first file it opens (the X connection), and
+// its messages would go there. /dev/null takes the place first.
+void openStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd)
+                ::close(opened);  // cannot happen: open takes the lowest free number
+        }
+}
+
+const char* programName(char** argv)
+{
+    const char* name = argv && argv[0] ? argv[0] : "forms";
+    const char* slash = std::strrchr(name, '/');
+    return slash ? slash + 1 : name;
+}
+
+// A QApplication that could not reach its display says so in one line and
+// ends the program with status 1 (see PlatformStart).
+struct StartedApplication {
+    StartedApplication(int& argc, char** argv)
+        : start(std::make_unique<PlatformStart>(programName(argv))), app(argc, argv)
+    {
+        start.reset();
+    }
+    std::unique_ptr<PlatformStart> start;
+    QApplication app;
+};
 
 // The program's icon from the installed hicolor PNGs, every size there is;
 // the icon theme's when none is installed beside the program.
@@ -32,13 +71,15 @@ QIcon programIcon(const QString& name)
 }  // namespace
 
 struct Application::Impl {
-    Impl(int& argc, char** argv) : app(argc, argv) {}
-    QApplication app;
+    Impl(int& argc, char** argv) : started(argc, argv) {}
+    StartedApplication started;
 };
 
 Application::Application(int& argc, char** argv, const Program& program)
-    : impl_(std::make_unique<Impl>(argc, argv))
 {
+    openStandardStreams();  // before anything opens a file
+    installMessageFilter();
+    impl_ = std::make_unique<Impl>(argc, argv);
     const QString name = QString::fromUtf8(program.name.data(), qsizetype(program.name.size()));
     // The name makes X11's WM_CLASS, the desktop file name Wayland's app id:
     // both tie the window to its menu entry.

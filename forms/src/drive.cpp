@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -34,11 +35,16 @@ fs::path driveRoot(char letter)
     const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
     if (const char* mapped = namedFolder(letter))
         return fs::path(mapped);
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return fs::path(data) / "forms" / "drives" / std::string(1, lower);
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/") / ".local" / "share" / "forms" / "drives"
-           / std::string(1, lower);
+    // As the XDG rules say: a relative XDG_DATA_HOME is ignored, and without
+    // an absolute HOME there is no default folder at all (not "/" or ".").
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        data = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        data = fs::path(home) / ".local" / "share";
+    else
+        return {};
+    return data / "forms" / "drives" / std::string(1, lower);
 }
 
 bool ensureDriveFolder(char letter)
@@ -47,7 +53,7 @@ bool ensureDriveFolder(char letter)
         return false;
     std::error_code ec;
     const fs::path root = driveRoot(letter);
-    if (fs::exists(root, ec))
+    if (root.empty() || fs::exists(root, ec))
         return false;
     if (!fs::create_directories(root, ec))
         return false;
@@ -105,28 +111,32 @@ FoldedName fold(const std::string& name)
 }
 
 // The entry of `dir` whose name equals `name` without regard to case, or
-// `name` itself when there is none (the caller then finds it missing).
-std::string matchName(const fs::path& dir, const std::string& name)
+// `name` itself when there is none (the caller then finds it missing). A
+// name that exists as written wins; more than one other match is an error,
+// as which one a listing gives first is chance.
+std::string matchName(const fs::path& dir, const std::string& name, std::string_view programPath,
+                      bool last)
 {
     std::error_code ec;
     if (fs::exists(dir / name, ec))
         return name;
     const FoldedName wanted = fold(name);
+    std::vector<std::string> matches;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
         if (fold(candidate) == wanted)
-            return candidate;
+            matches.push_back(candidate);
     }
-    return name;
-}
-
-// The program path as a message shows it, a NUL byte made visible.
-std::string printable(std::string_view programPath)
-{
-    std::string shown;
-    for (char ch : programPath)
-        shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
-    return shown;
+    if (matches.size() > 1) {
+        std::sort(matches.begin(), matches.end());
+        std::string listed;
+        for (const std::string& match : matches)
+            listed += (listed.empty() ? "" : ", ") + printable(match);
+        raise(last ? ErrorCode::FileNotFound : ErrorCode::PathNotFound,
+              describePath(programPath, dir / name)
+                  + ": more than one name matches without regard to case: " + listed);
+    }
+    return matches.empty() ? name : matches.front();
 }
 
 }  // namespace
@@ -141,6 +151,13 @@ fs::path hostPath(std::string_view programPath)
         return fs::path(std::string(programPath));
 
     const fs::path root = driveRoot(programPath[0]);
+    if (root.empty()) {
+        const char letter = char(std::toupper(static_cast<unsigned char>(programPath[0])));
+        raise(ErrorCode::PathNotFound,
+              printable(programPath) + " (drive " + char(std::tolower(letter))
+                  + ": has no folder: set FORMS_DRIVE_" + letter
+                  + " to one, or HOME to an absolute path)");
+    }
     std::vector<std::string> resolved;
     for (std::string& part : components(programPath.substr(2))) {
         if (part == ".")
@@ -148,8 +165,8 @@ fs::path hostPath(std::string_view programPath)
         if (part == "..") {
             if (resolved.empty())
                 raise(ErrorCode::PathNotFound,
-                      std::string(programPath) + " (climbs above the drive's directory "
-                          + root.string() + ")");
+                      printable(programPath) + " (climbs above the drive's directory "
+                          + printable(root.string()) + ")");
             resolved.pop_back();
             continue;
         }
@@ -157,16 +174,16 @@ fs::path hostPath(std::string_view programPath)
     }
 
     fs::path host = root;
-    for (const std::string& part : resolved)
-        host /= matchName(host, part);
+    for (std::size_t i = 0; i < resolved.size(); ++i)
+        host /= matchName(host, resolved[i], programPath, i + 1 == resolved.size());
     return host;
 }
 
 std::string describePath(std::string_view programPath, const fs::path& host)
 {
     if (host.string() == programPath)
-        return host.string();
-    return std::string(programPath) + " (" + host.string() + ")";
+        return printable(host.string());
+    return printable(programPath) + " (" + printable(host.string()) + ")";
 }
 
 }  // namespace forms

@@ -26,6 +26,8 @@ const char* reasonText(ErrorCode code)
     case ErrorCode::Overflow: return QT_TRANSLATE_NOOP("forms", "overflow");
     case ErrorCode::InvalidOperation: return QT_TRANSLATE_NOOP("forms", "invalid operation");
     case ErrorCode::OutOfMemory: return QT_TRANSLATE_NOOP("forms", "out of memory");
+    case ErrorCode::PermissionDenied: return QT_TRANSLATE_NOOP("forms", "permission denied");
+    case ErrorCode::ItemTooLong: return QT_TRANSLATE_NOOP("forms", "item too long");
     }
     return "error";
 }
@@ -40,6 +42,27 @@ RuntimeError::RuntimeError(ErrorCode code, std::string what)
 void raise(ErrorCode code, std::string what)
 {
     throw RuntimeError(code, std::move(what));
+}
+
+std::string printable(std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '\0')
+            shown += "\\0";
+        else if (ch == '\n')
+            shown += "\\n";
+        else if (ch == '\t')
+            shown += "\\t";
+        else if (byte < 0x20 || byte == 0x7f)
+            shown += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        else
+            shown += ch;
+    }
+    return shown;
 }
 
 namespace {

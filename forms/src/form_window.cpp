@@ -15,6 +15,7 @@
 #include "keymap.h"
 #include "pixels.h"
 #include "surface_widget.h"
+#include "window_name.h"
 
 namespace forms {
 
@@ -84,6 +85,7 @@ SurfaceWidget* FormWindow::firstFocusableControl() const
 
 void FormWindow::showForm()
 {
+    writeWindowName(*this);  // before the window is shown, where tools look for it
     if (settings_.WindowState == WindowStates::Maximized) {
         // Without a window manager the maximized state alone changes nothing:
         // the geometry is what fills the screen there.

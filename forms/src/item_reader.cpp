@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "forms/error.h"
+
 namespace forms {
 
 namespace {
@@ -138,10 +140,22 @@ std::optional<Variant> ItemReader::next()
         }
     }
 
-    while (isBlank(peek()) || isLineBreak(peek()))
+    ++itemNumber_;
+    for (std::size_t skipped = 0; isBlank(peek()) || isLineBreak(peek()); ++skipped) {
+        if (skipped == maxItemBytes)
+            raise(ErrorCode::ItemTooLong, "more than 1 MiB of blank lines or padding before item "
+                                              + std::to_string(itemNumber_));
         get();
+    }
     if (peek() == std::char_traits<char>::eof())
         return std::nullopt;
+    std::size_t length = 0;  // of the item, separator and what it skips included
+    const auto take = [this, &length] {
+        if (++length > maxItemBytes)
+            raise(ErrorCode::ItemTooLong,
+                  "item " + std::to_string(itemNumber_) + " is longer than 1 MiB");
+        return get();
+    };
 
     if (peek() == ',') {
         get();
@@ -150,9 +164,9 @@ std::optional<Variant> ItemReader::next()
 
     // Consumes what remains of the item up to and including its separator.
     // CR, LF and CRLF each end a line: older editors write a bare CR.
-    auto finishItem = [this] {
+    auto finishItem = [this, &take] {
         for (int ch = peek(); ch != std::char_traits<char>::eof(); ch = peek()) {
-            get();
+            take();
             if (ch == '\r' && peek() == '\n')
                 get();
             if (ch == ',' || isLineBreak(ch))
@@ -165,7 +179,7 @@ std::optional<Variant> ItemReader::next()
         std::string text;
         for (int ch = peek(); ch != std::char_traits<char>::eof() && ch != '"' && !isLineBreak(ch);
              ch = peek())
-            text += char(get());
+            text += char(take());
         if (peek() == '"')
             get();
         finishItem();
@@ -175,7 +189,7 @@ std::optional<Variant> ItemReader::next()
     std::string token;
     for (int ch = peek(); ch != std::char_traits<char>::eof() && ch != ',' && !isLineBreak(ch);
          ch = peek())
-        token += char(get());
+        token += char(take());
     while (!token.empty() && isBlank(static_cast<unsigned char>(token.back())))
         token.pop_back();
     finishItem();

@@ -1,6 +1,6 @@
-// Reading pictures: any format Qt reads, with the checks its decoder leaves
-// out (a size bound before anything is allocated, and BMP pixel data that
-// ends before the picture does).
+// Reading pictures: the raster formats on a fixed list, told by content,
+// with the checks Qt's decoders leave out (a size bound before anything is
+// allocated, pixel data that ends before the picture does, and memory).
 #include "forms/picture.h"
 
 #include <QFile>
@@ -22,6 +22,7 @@
 
 #include "forms/drive.h"
 #include "forms/error.h"
+#include "messages.h"
 #include "picture_data.h"
 
 namespace forms {
@@ -102,6 +103,10 @@ void checkSize(std::int64_t width, std::int64_t height, const std::string& descr
 {
     if (width <= 0 || height <= 0)
         raise(ErrorCode::NotAPicture, description + ": the picture has no pixels");
+    if (width > maxPictureSide || height > maxPictureSide)
+        raise(ErrorCode::PictureTooLarge, description + ": " + std::to_string(width) + " x "
+                                              + std::to_string(height)
+                                              + " pixels, a side longer than 65535");
     if (width * height > maxPicturePixels)
         raise(ErrorCode::PictureTooLarge, description + ": " + std::to_string(width) + " x "
                                               + std::to_string(height)
@@ -118,6 +123,56 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
         raise(ErrorCode::NotAPicture, description + ": " + std::to_string(fileSize)
                                           + " bytes cannot hold " + std::to_string(width) + " x "
                                           + std::to_string(height) + " pixels");
+}
+
+// The formats read, told by their first bytes. Anything else is refused
+// whatever its name: a vector format (SVG) can load other files and cost
+// minutes, and formats that are text (XPM, XBM, PPM) have no size bound
+// that their bytes could be held to.
+std::string rasterFormat(int fd)
+{
+    unsigned char head[12] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const auto starts = [&](std::string_view magic, std::size_t at = 0) {
+        return std::size_t(got) >= at + magic.size() && std::memcmp(head + at, magic.data(), magic.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    if (starts("BM"))
+        return "bmp";
+    if (starts("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (starts("\xff\xd8\xff"))
+        return "jpeg";
+    if (starts("GIF87a") || starts("GIF89a"))
+        return "gif";
+    if (starts("\0\0\1\0"sv))
+        return "ico";
+    if (starts("\0\0\2\0"sv))
+        return "cur";
+    if (starts("II*\0"sv) || starts("MM\0*"sv))
+        return "tiff";
+    if (starts("RIFF") && starts("WEBP", 8))
+        return "webp";
+    return {};
+}
+
+// Why the pictures an icon file's directory lists cannot all be there, if so.
+std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
+{
+    unsigned char header[6] = {};
+    if (::pread(fd, header, sizeof header, 0) != sizeof header)
+        return "the file ends inside its header";
+    const int count = le16(header + 4);
+    for (int i = 0; i < count; ++i) {
+        unsigned char entry[16] = {};
+        if (::pread(fd, entry, sizeof entry, 6 + 16 * i) != sizeof entry)
+            return "the file ends inside its directory";
+        const std::uint64_t end = std::uint64_t(le32(entry + 12)) + le32(entry + 8);
+        if (end > fileSize)
+            return "the file ends before its pixel data (" + std::to_string(fileSize) + " of "
+                   + std::to_string(end) + " bytes)";
+    }
+    return std::nullopt;
 }
 
 // Owns a descriptor until a QFile takes it over.
@@ -147,6 +202,8 @@ int openPicture(const std::filesystem::path& host, const std::string& descriptio
                                                   : ErrorCode::PathNotFound,
                   description);
         }
+        if (error == EACCES)
+            raise(ErrorCode::PermissionDenied, description);
         raise(ErrorCode::FileNotFound, description + ": cannot be read (" + std::strerror(error) + ")");
     }
     struct stat info {};
@@ -213,21 +270,30 @@ Picture LoadPicture(std::string_view path)
         return Picture(std::move(held));
 
     QImageReader reader(&file);
-    unsigned char magic[2] = {};
-    if (::pread(fd, magic, sizeof magic, 0) == sizeof magic && magic[0] == 'B' && magic[1] == 'M') {
-        // Qt reads BMP itself: naming the format spares loading every image
-        // plugin to ask each whether it knows the file.
-        reader.setFormat("bmp");
-        reader.setAutoDetectImageFormat(false);
-    } else {
-        reader.setDecideFormatFromContent(true);
+    DecoderMessages decoder;  // from the first look at the content on
+    const std::string format = rasterFormat(fd);
+    if (format.empty()) {
+        // Named, when some decoder knows it, so that the message says why.
+        const QByteArray other = QImageReader::imageFormat(&file);
+        raise(ErrorCode::NotAPicture,
+              description + ": "
+                  + (other.isEmpty() ? std::string("no picture format that is read")
+                                     : other.toStdString() + " pictures are not read"));
     }
+    // Naming the format also spares loading every image plugin to ask each
+    // whether it knows the file.
+    reader.setFormat(QByteArray::fromStdString(format));
+    reader.setAutoDetectImageFormat(false);
     // A photo stands as its camera's orientation tag says.
     reader.setAutoTransform(true);
-    if (!reader.canRead())
+    if (!reader.canRead()) {
+        if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
+            raise(ErrorCode::NotAPicture,
+                  description + ": " + format + " pictures cannot be read here (no decoder is installed)");
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
+    }
 
-    if (reader.format() == "bmp") {
+    if (format == "bmp") {
         std::string problem;
         const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem);
         if (!problem.empty())
@@ -238,7 +304,10 @@ Picture LoadPicture(std::string_view path)
                 raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
         }
     }
-    if (reader.format() == "gif") {
+    if (format == "ico" || format == "cur")
+        if (auto shortfall = icoShortfall(fd, fileSize))
+            raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
+    if (format == "gif") {
         // The decoder paints every frame on a canvas of the screen size the
         // header gives, which the size it reports leaves out.
         unsigned char screen[10] = {};
@@ -259,14 +328,34 @@ Picture LoadPicture(std::string_view path)
     if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
         allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
     QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
+    // The pixels are allocated here, where running out of memory can be
+    // told from a broken file; these decoders fill an image of the right
+    // size and format in place (GIF's would take it for the frame before).
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    const QSize size = reader.size();
+    const bool fillsInPlace = format == "bmp" || format == "png" || format == "jpeg";
+    if (fillsInPlace && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+        image = QImage(size, reader.imageFormat());
+        if (image.isNull())
+            raise(ErrorCode::OutOfMemory,
+                  description + ": " + pixelsNeeded(size, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+    }
+    if (!reader.read(&image) || image.isNull()) {
+        if (size.isValid() && QImage(size, QImage::Format_ARGB32).isNull())
+            raise(ErrorCode::OutOfMemory, description + ": " + pixelsNeeded(size, 32));
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
+    }
+    // libjpeg shows what it has of a cut file and fills the rest with grey;
+    // only its warnings tell (not those about stray bytes between parts,
+    // which real cameras write).
+    if (format == "jpeg" && decoder.contains("premature end"))
+        raise(ErrorCode::NotAPicture, description + ": the file ends before its pixel data");
+    checkSize(image.width(), image.height(), description);
     if (std::int64_t(image.width()) * image.height() > maxPicturePixels)
         raise(ErrorCode::PictureTooLarge, description);
 
     try {
-        auto data = std::make_shared<const PictureData>(std::move(image));
+        auto data = std::make_shared<const PictureData>(std::move(image), description);
         std::erase_if(picturesInUse(), [](const auto& entry) { return entry.second.expired(); });
         picturesInUse()[identity] = data;
         return Picture(std::move(data));

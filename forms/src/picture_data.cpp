@@ -6,18 +6,34 @@
 
 #include <cmath>
 
+#include "forms/error.h"
+
 namespace forms {
+
+std::string pixelsNeeded(QSize size, int bitsPerPixel)
+{
+    const long long bytes = (long long)size.width() * size.height() * bitsPerPixel / 8;
+    return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels, "
+           + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+QImage requirePixels(QImage image, QSize size, const std::string& what)
+{
+    if (image.isNull())
+        raise(ErrorCode::OutOfMemory, what + ": " + pixelsNeeded(size));
+    return image;
+}
 
 namespace {
 
 // Each pixel of the half-size copy is the mean of a 2 x 2 block (the last
 // row or column of an odd size is averaged with itself), which is an exact
 // area filter for a factor of two.
-QImage halve(const QImage& source)
+QImage halve(const QImage& source, const std::string& what)
 {
     const int w = std::max(1, source.width() / 2);
     const int h = std::max(1, source.height() / 2);
-    QImage half(w, h, source.format());
+    QImage half = requirePixels(QImage(w, h, source.format()), QSize(w, h), what);
     for (int y = 0; y < h; ++y) {
         const auto* row0 = reinterpret_cast<const QRgb*>(source.constScanLine(std::min(2 * y, source.height() - 1)));
         const auto* row1 = reinterpret_cast<const QRgb*>(source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
@@ -38,7 +54,7 @@ QImage halve(const QImage& source)
 // A [1 2 1] / 4 filter across rows and columns. It takes out exactly the
 // finest detail a picture can hold (one-pixel stripes), which no shrinking
 // by less than two can show without turning it into false patterns.
-QImage blur121(const QImage& source)
+QImage blur121(const QImage& source, const std::string& what)
 {
     const int w = source.width(), h = source.height();
     // Two channels at a time: 0x00RR00BB and 0x00AA00GG leave room for the sums.
@@ -47,7 +63,7 @@ QImage blur121(const QImage& source)
     const auto pack = [](quint32 l, quint32 h4) {
         return ((l + 0x00020002u) >> 2 & 0x00ff00ffu) | (((h4 + 0x00020002u) >> 2 & 0x00ff00ffu) << 8);
     };
-    QImage across(w, h, source.format());
+    QImage across = requirePixels(QImage(w, h, source.format()), source.size(), what);
     for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(across.scanLine(y));
@@ -56,7 +72,7 @@ QImage blur121(const QImage& source)
             out[x] = pack(lo(a) + 2 * lo(b) + lo(c), hi(a) + 2 * hi(b) + hi(c));
         }
     }
-    QImage result(w, h, source.format());
+    QImage result = requirePixels(QImage(w, h, source.format()), source.size(), what);
     for (int y = 0; y < h; ++y) {
         const auto* above = reinterpret_cast<const QRgb*>(across.constScanLine(std::max(y - 1, 0)));
         const auto* row = reinterpret_cast<const QRgb*>(across.constScanLine(y));
@@ -92,13 +108,17 @@ bool largerThanEveryScreen(QSize size)
 
 }  // namespace
 
-PictureData::PictureData(QImage image) : size_(image.size())
+PictureData::PictureData(QImage image, std::string description)
+    : description_(std::move(description)), size_(image.size())
 {
     // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
-    levels_.push_back(image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                    : QImage::Format_RGB32));
+    // Converted in place where the depth allows, so a picture costs its
+    // pixels once (and its halves a third more), not twice on the way.
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    levels_.push_back(requirePixels(std::move(image).convertToFormat(format), size_, description_));
     while (levels_.back().width() > 1 || levels_.back().height() > 1)
-        levels_.push_back(halve(levels_.back()));
+        levels_.push_back(halve(levels_.back(), description_));
     // A picture larger than any screen is never shown whole at its own size:
     // keep its halves only, a third of its own size instead of four thirds.
     // Drawn larger than its half, it is enlarged from the half.
@@ -126,7 +146,10 @@ const QImage& PictureData::scaled(QSize size) const
         // interpolates smoothly when it enlarges.
         const bool shrinking = level.width() > size.width() || level.height() > size.height();
         const QImage& source = shrinking ? filtered(level) : level;
-        scaled_ = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_ = QImage();  // the old copy goes before the new one is made
+        scaledSize_ = QSize();
+        scaled_ = requirePixels(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                size, description_);
         scaledSize_ = size;
     }
     return scaled_;
@@ -136,7 +159,9 @@ const QImage& PictureData::filtered(const QImage& level) const
 {
     // Consecutive frames mostly shrink from the same level: filter it once.
     if (filteredFrom_ != &level) {
-        filtered_ = blur121(level);
+        filtered_ = QImage();
+        filteredFrom_ = nullptr;
+        filtered_ = blur121(level, description_);
         filteredFrom_ = &level;
     }
     return filtered_;

@@ -5,15 +5,24 @@
 
 #include <QImage>
 #include <QRectF>
+#include <string>
 #include <vector>
 
 class QPainter;
 
 namespace forms {
 
+// "16384 x 16384 pixels, 1024 MiB": what an image of that size needs.
+std::string pixelsNeeded(QSize size, int bitsPerPixel = 32);
+
+// An image that must exist: a null one (its pixels did not fit in memory)
+// is the runtime error "out of memory" naming `what`.
+QImage requirePixels(QImage image, QSize size, const std::string& what);
+
 class PictureData {
 public:
-    explicit PictureData(QImage image);
+    // `description` names the picture in messages (its program and host path).
+    explicit PictureData(QImage image, std::string description = "a picture");
 
     // The picture's own size, in pixels.
     QSize size() const { return size_; }
@@ -40,6 +49,7 @@ private:
     const QImage& scaled(QSize size) const;
     const QImage& filtered(const QImage& level) const;
 
+    std::string description_;
     QSize size_;
     std::vector<QImage> levels_;
     mutable QImage scaled_;

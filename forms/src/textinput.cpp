@@ -1,6 +1,7 @@
 // Files opened for sequential input, by file number.
 #include "forms/textinput.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,11 +41,13 @@ void Open(std::string_view path, int fileNumber)
     const std::filesystem::path host = hostPath(path);
     const std::string description = describePath(path, host);
     std::error_code ec;
-    if (!std::filesystem::exists(host, ec)) {
+    const auto status = std::filesystem::status(host, ec);
+    if (ec == std::errc::permission_denied)
+        raise(ErrorCode::PermissionDenied, description);
+    if (!std::filesystem::exists(status)) {
         const bool folderExists = std::filesystem::is_directory(host.parent_path(), ec);
         raise(folderExists ? ErrorCode::FileNotFound : ErrorCode::PathNotFound, description);
     }
-    const auto status = std::filesystem::status(host, ec);
     if (std::filesystem::is_directory(status))
         raise(ErrorCode::FileNotFound, description + " is a folder");
     // Opening a pipe or a device would wait for a writer or never end.
@@ -55,7 +58,8 @@ void Open(std::string_view path, int fileNumber)
     file->description = description;
     file->stream.open(host, std::ios::binary);
     if (!file->stream)
-        raise(ErrorCode::FileNotFound, description + " cannot be read");
+        raise(errno == EACCES ? ErrorCode::PermissionDenied : ErrorCode::FileNotFound,
+              description + " cannot be read");
     openFiles().emplace(fileNumber, std::move(file));
 }
 
@@ -65,7 +69,12 @@ void Input(int fileNumber, Variant& item)
     if (found == openFiles().end())
         raise(ErrorCode::BadFileNumber, fileNumberText(fileNumber) + " is not open");
     InputFile& file = *found->second;
-    std::optional<Variant> next = file.reader.next();
+    std::optional<Variant> next;
+    try {
+        next = file.reader.next();
+    } catch (const RuntimeError& error) {
+        raise(error.code(), file.description + ": " + error.subject());
+    }
     if (file.stream.bad())
         raise(ErrorCode::InputPastEndOfFile, file.description + " could not be read");
     if (!next)

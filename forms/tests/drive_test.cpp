@@ -23,6 +23,19 @@ TEST(Drive, DefaultRootFollowsXdgDataHome)
     setenv("FORMS_DRIVE_D", "/elsewhere", 1);
     EXPECT_EQ(driveRoot('d'), fs::path("/elsewhere"));
     unsetenv("FORMS_DRIVE_D");
+    // The XDG rules: a relative XDG_DATA_HOME is ignored; a HOME that is
+    // unset, empty or relative gives no folder at all.
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    EXPECT_EQ(driveRoot('d'), fs::path("/home/me/.local/share/forms/drives/d"));
+    unsetenv("XDG_DATA_HOME");
+    for (const char* home : {"", "relative", static_cast<const char*>(nullptr)}) {
+        if (home)
+            setenv("HOME", home, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(driveRoot('d'), fs::path()) << (home ? home : "unset");
+    }
+    setenv("HOME", "/home/me", 1);
     if (!saved.empty())
         setenv("FORMS_DRIVE_X", saved.c_str(), 1);
 }
@@ -42,6 +55,33 @@ TEST(Drive, MapsComponentsAndMatchesNamesWithoutRegardToCase)
     // Missing names stay as written, so the error names them.
     EXPECT_EQ(hostPath("x:\\missing\\b.bmp"), root / "missing" / "b.bmp");
     EXPECT_EQ(hostPath("/abs/host/path"), fs::path("/abs/host/path"));
+}
+
+TEST(Drive, ANameAsWrittenWinsAndSeveralMatchesAreAnError)
+{
+    fixtures::ScratchDrive drive;
+    drive.write("B.BMP", "1");
+    drive.write("b.Bmp", "2");
+    EXPECT_EQ(hostPath("x:\\B.BMP"), drive.root() / "B.BMP");
+    EXPECT_EQ(hostPath("x:\\b.Bmp"), drive.root() / "b.Bmp");
+    try {
+        hostPath("x:\\b.bmp");
+        ADD_FAILURE() << "an ambiguous name was mapped";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::FileNotFound);
+        EXPECT_NE(std::string(e.what()).find("B.BMP, b.Bmp"), std::string::npos) << e.what();
+    }
+    // Folders alike, as "path not found".
+    drive.write("Ab/1", "");
+    drive.write("aB/1", "");
+    EXPECT_EQ(hostPath("x:\\aB\\1"), drive.root() / "aB" / "1");
+    try {
+        hostPath("x:\\ab\\1");
+        ADD_FAILURE() << "an ambiguous folder was mapped";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::PathNotFound);
+        EXPECT_NE(std::string(e.what()).find("Ab, aB"), std::string::npos) << e.what();
+    }
 }
 
 TEST(Drive, DotDotNeverClimbsAboveTheDrive)

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "forms/error.h"
 #include "forms/textinput.h"
 
 using namespace forms;
@@ -78,4 +79,34 @@ TEST(ItemSpread, SameItemsWhateverTheirSpreadOverLines)
     EXPECT_EQ(readAll(column), expected);
     EXPECT_EQ(readAll(line), expected);
     EXPECT_EQ(readAll(rowsCr), expected);
+}
+
+TEST(ItemBounds, AnItemOrAStretchOfPaddingPastOneMebibyteIsAnError)
+{
+    const std::size_t limit = ItemReader::maxItemBytes;
+    // At the bound, items still read: the bound is on what no real file holds.
+    EXPECT_EQ(readAll("1," + std::string(limit - 1, 'a')).size(), 2u);
+    EXPECT_EQ(readAll(std::string(limit, '\n') + "1").size(), 1u);
+
+    const struct {
+        const char* name;
+        std::string input;
+        const char* message;
+    } cases[] = {
+        {"long_item", "1,2," + std::string(limit + 1, 'a'), "item 3 is longer than 1 MiB"},
+        {"nul_bytes", std::string(limit + 1, '\0'), "item 1 is longer than 1 MiB"},
+        {"long_quoted", "\"" + std::string(limit + 1, 'a') + "\"", "item 1 is longer than 1 MiB"},
+        {"junk_after_quote", "\"a\"" + std::string(limit + 1, 'b'), "item 1 is longer than 1 MiB"},
+        {"newlines", "1\n" + std::string(limit + 1, '\n') + "2", "before item 2"},
+        {"blanks", std::string(limit / 2 + 1, ' ') + std::string(limit / 2 + 1, '\r'), "before item 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readAll(c.input);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::ItemTooLong) << c.name;
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
 }

@@ -48,6 +48,14 @@
         <translation>не хватает памяти</translation>
     </message>
     <message>
+        <source>permission denied</source>
+        <translation>нет доступа</translation>
+    </message>
+    <message>
+        <source>item too long</source>
+        <translation>слишком длинный элемент</translation>
+    </message>
+    <message>
         <source>the backdrop picture</source>
         <translation>фоновый рисунок</translation>
     </message>

@@ -15,13 +15,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -35,6 +39,30 @@ namespace {
 void dieWithParent(QProcess& process, int signal)
 {
     process.setChildProcessModifier([signal] { ::prctl(PR_SET_PDEATHSIG, signal); });
+}
+
+// Root reads any file: without these two capabilities it is held to a
+// file's permissions as its owner, so files without them can be tried.
+// Dropped from the bounding set, as root gets the rest back at exec.
+void dropFileCapabilities()
+{
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+}
+
+// A viewer as the tests start it: it dies with the test run, holds no
+// capability to read past permissions, and has `limitBytes` of address
+// space if given.
+void startAsAUser(QProcess& process, long long limitBytes = 0)
+{
+    process.setChildProcessModifier([limitBytes] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dropFileCapabilities();
+        if (limitBytes) {
+            const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+    });
 }
 
 QString runtimeDir;
@@ -168,6 +196,17 @@ std::string bmpHeader(std::uint32_t width, std::uint32_t height, int bitCount, s
     return bytes;
 }
 
+// A picture that compresses badly, so that a third of its file is cut mid-data.
+QImage noise(int width, int height)
+{
+    std::mt19937 random(99);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, random() & 0xffffff);
+    return image;
+}
+
 std::string randomBytes(std::size_t size, const std::string& avoid = "")
 {
     std::mt19937 random(1234);
@@ -215,6 +254,16 @@ enum class Kind {
     Items1599,
     OneHugeLine,       // 1600 items of 12,500 characters on one 20 MB line
     Windows1251,
+    Svg,               // an SVG that loads itself, under the picture's name
+    XbmClaims16384,    // an XBM claiming 16384 x 16384 with a few bytes
+    TruncatedPng,
+    TruncatedJpeg,     // a JPEG cut to a third
+    TruncatedIco,
+    OneByTallRle,      // an RLE BMP of 1 x 268,435,456 pixels
+    TwoCaseMatches,    // B.BMP and b.Bmp, no b.bmp
+    UnreadableFolder,  // the folder that holds the file has no permissions
+    Newlines2MiB,      // a grid of 2 MiB of line breaks, then items
+    NulBytes2MiB,      // a grid of 2 MiB of NUL bytes (a sparse file)
 };
 
 struct Case {
@@ -276,6 +325,42 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, line);
         break;
     }
+    case Kind::Svg:
+        writeFile(file, "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                        "<image href='" + file.string() + "' width='64' height='64'/></svg>\n");
+        break;
+    case Kind::XbmClaims16384:
+        writeFile(file, "#define b_width 16384\n#define b_height 16384\nstatic char b_bits[] = {\n"
+                            + std::string(4000, '0') + "};\n");
+        break;
+    case Kind::TruncatedPng: {
+        const std::string png = encoded(noise(64, 64), "PNG");
+        writeFile(file, png.substr(0, png.size() / 3));
+        break;
+    }
+    case Kind::TruncatedJpeg: {
+        const std::string jpeg = encoded(noise(64, 64), "JPEG");
+        writeFile(file, jpeg.substr(0, jpeg.size() / 3));
+        break;
+    }
+    case Kind::TruncatedIco: {
+        const std::string ico = encoded(noise(64, 64), "ICO");
+        writeFile(file, ico.substr(0, ico.size() / 3));
+        break;
+    }
+    case Kind::OneByTallRle: writeFile(file, bmpHeader(1, 268435456, 8, 1, 256) + std::string("\0\1", 2)); break;
+    case Kind::TwoCaseMatches: {
+        const std::string bmp = encoded(solid(8, 8, Qt::blue), "BMP");
+        writeFile(file.parent_path() / "B.BMP", bmp);
+        writeFile(file.parent_path() / "b.Bmp", bmp);
+        break;
+    }
+    case Kind::UnreadableFolder:
+        writeFile(file, gridItems(1600));
+        fs::permissions(file.parent_path(), fs::perms::none);
+        break;
+    case Kind::Newlines2MiB: writeFile(file, std::string(2 << 20, '\n') + gridItems(1600)); break;
+    case Kind::NulBytes2MiB: writeFile(file, std::string(2 << 20, '\0')); break;
     case Kind::Windows1251: {
         std::string items;
         for (int k = 0; k < 1600; ++k)
@@ -300,7 +385,7 @@ protected:
         env.insert("XDG_RUNTIME_DIR", runtimeDir);
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         program_.setProcessEnvironment(env);
-        dieWithParent(program_, SIGKILL);
+        startAsAUser(program_);
     }
 
     void TearDown() override
@@ -309,6 +394,11 @@ protected:
             program_.kill();
             program_.waitForFinished(5000);
         }
+        // The drive's folder goes with what a case locked in it.
+        std::error_code ec;
+        const fs::path grid = drive() / fs::path(gridRelative).parent_path();
+        if (fs::exists(grid, ec))
+            fs::permissions(grid, fs::perms::owner_all, ec);
         // Let a left-over box or window vanish before the next program starts.
         for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
             QThread::msleep(50);
@@ -349,8 +439,6 @@ protected:
 TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
 {
     const Case& c = GetParam();
-    if (c.kind == Kind::Unreadable && ::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file; the pipe and the file-as-folder cases stand in";
     prepare(c, drive());
     const QString name = programName(c.viewer);
     program_.start();
@@ -364,7 +452,7 @@ TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
         ASSERT_TRUE(waitForExit(10000)) << "still running after its window was closed";
         const std::string err = standardError();
         EXPECT_EQ(exitStatus(), 0) << err;
-        EXPECT_EQ(err.find(name.toStdString() + ": "), std::string::npos) << err;
+        EXPECT_EQ(err, "") << "a picture that works says nothing";
         return;
     }
 
@@ -380,8 +468,7 @@ TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
     const std::string host = (drive() / fs::path(c.relative)).string();
     const std::string line = name.toStdString() + ": " + c.reason + ": " + c.programPath + " (" + host + ")";
     EXPECT_NE(err.find(line), std::string::npos) << "expected: " << line << "\nstandard error: " << err;
-    const std::string prefix = name.toStdString() + ": ";
-    EXPECT_EQ(err.find(prefix), err.rfind(prefix)) << "more than one message: " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
 }
 
 std::vector<Case> cases()
@@ -413,9 +500,16 @@ std::vector<Case> cases()
         {"claims_5000_square_with_64_bytes", Kind::Claims5000, "not a picture"},
         {"rle_claims_16000_square", Kind::RleClaims16000, "not a picture"},
         {"folder", Kind::Folder, "not a picture"},
-        {"unreadable", Kind::Unreadable, "file not found"},
+        {"unreadable", Kind::Unreadable, "permission denied"},
         {"fifo", Kind::Fifo, "not a picture"},
         {"garbage", Kind::Garbage, "not a picture"},
+        {"svg_that_loads_itself", Kind::Svg, "not a picture"},
+        {"xbm_claims_16384_square", Kind::XbmClaims16384, "not a picture"},
+        {"truncated_png", Kind::TruncatedPng, "not a picture"},
+        {"truncated_jpeg", Kind::TruncatedJpeg, "not a picture"},
+        {"truncated_ico", Kind::TruncatedIco, "not a picture"},
+        {"rle_1_by_268435456", Kind::OneByTallRle, "picture too large"},
+        {"two_names_match_without_case", Kind::TwoCaseMatches, "file not found"},
     };
     std::vector<Case> all;
     for (const PicturePoint& point : points)
@@ -440,8 +534,11 @@ std::vector<Case> cases()
         {"garbage", Kind::Garbage, "input past end of file"},
         {"folder", Kind::Folder, "file not found"},
         {"fifo", Kind::Fifo, "file not found"},
-        {"unreadable", Kind::Unreadable, "file not found"},
+        {"unreadable", Kind::Unreadable, "permission denied"},
+        {"unreadable_folder", Kind::UnreadableFolder, "permission denied"},
         {"file_as_folder", Kind::FileAsFolder, "path not found"},
+        {"2mib_of_line_breaks", Kind::Newlines2MiB, "item too long"},
+        {"2mib_of_nul_bytes", Kind::NulBytes2MiB, "item too long"},
         {"one_20mb_line", Kind::OneHugeLine, nullptr},
         {"windows_1251", Kind::Windows1251, nullptr},
     };
@@ -458,6 +555,212 @@ std::vector<Case> cases()
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The environment the table's programs get: the test's X server, a drive,
+// and no session bus.
+QProcessEnvironment viewerEnvironment(const QString& drive)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!drive.isEmpty())
+        env.insert("FORMS_DRIVE_X", drive);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    return env;
+}
+
+void writePictures(const fs::path& drive)
+{
+    writeFile(drive / "p2.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
+    writeFile(drive / "b.bmp", encoded(solid(16, 16, Qt::red), "BMP"));
+}
+
+// Runs a started viewer to its end through the runtime error: its box is
+// dismissed with Return. Returns its standard error; `status` its exit status.
+std::string endThroughTheBox(QProcess& program, const QString& name, int& status)
+{
+    EXPECT_TRUE(program.waitForStarted(20000)) << program.errorString().toStdString();
+    const unsigned long box = waitForWindow("^" + name + "$", 60000);
+    EXPECT_NE(box, 0u) << "no message box; " << program.readAllStandardError().toStdString();
+    if (box)
+        xdotool({"key", "Return"});
+    if (!program.waitForFinished(10000)) {
+        ADD_FAILURE() << "still running after the box";
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
+        QThread::msleep(50);
+    return program.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+// A picture whose pixels do not fit in the memory the program may have: the
+// runtime error names the picture and what it needed, instead of a crash, a
+// picture that silently is not there, or status 0.
+TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    QTemporaryDir drive;
+    const fs::path root = drive.path().toStdString();
+    writePictures(root);
+    // 256 MiB decoded as grey, 1 GiB as the colour pictures are kept in.
+    QImage grey(16384, 16384, QImage::Format_Grayscale8);
+    ASSERT_FALSE(grey.isNull());
+    grey.fill(128);
+    writeFile(root / "b.bmp", encoded(grey, "PNG"));
+    grey = QImage();
+
+    QProcess program;
+    program.setProcessEnvironment(viewerEnvironment(drive.path()));
+    startAsAUser(program, 900LL << 20);  // the program itself takes about 300 MiB
+    program.start(VANTAGE_PATH, {});
+    int status = -1;
+    const std::string err = endThroughTheBox(program, "vantage", status);
+    EXPECT_EQ(status, 1) << err;
+    const std::string line = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string()
+                             + "): 16384 x 16384 pixels, 1024 MiB\n";
+    EXPECT_EQ(err, line);
+}
+
+// Started with standard error closed, the program must not hand descriptor
+// 2 to its X connection and write its message into it.
+TEST(Hostile, ClosedStandardStreamsStillEndThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    fs::remove(fs::path(drive.path().toStdString()) / "b.bmp");
+    for (const char* closing : {"2>&-", "0<&- 1>&- 2>&-"}) {
+        QProcess program;
+        program.setProcessEnvironment(viewerEnvironment(drive.path()));
+        startAsAUser(program);
+        program.start("/bin/sh", {"-c", QString("exec \"$0\" ") + closing, VANTAGE_PATH});
+        int status = -1;
+        endThroughTheBox(program, "vantage", status);
+        EXPECT_EQ(status, 1) << closing;
+    }
+}
+
+// No display to open: one line and status 1, not Qt's abort and its page.
+TEST(Hostile, NoDisplayIsOneLine)
+{
+    const struct {
+        const char* program;
+        const char* display;  // nullptr: unset
+        const char* reason;
+    } cases[] = {
+        {VANTAGE_PATH, nullptr, "DISPLAY is not set"},
+        {GLIMPSE_PATH, "", "DISPLAY is not set"},
+        {VANTAGE_PATH, "not a display", "no X server accepts a client at DISPLAY=not a display"},
+        {GLIMPSE_PATH, ":4095", "no X server accepts a client at DISPLAY=:4095"},
+    };
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    for (const auto& c : cases) {
+        QProcessEnvironment env = viewerEnvironment(drive.path());
+        env.remove("DISPLAY");
+        if (c.display)
+            env.insert("DISPLAY", c.display);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        startAsAUser(program);
+        program.start(c.program, {});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        const std::string name = fs::path(c.program).filename().string();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << name << " " << (c.display ? c.display : "unset");
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(), name + ": cannot open the display: " + c.reason + "\n");
+    }
+}
+
+// Where drive x: is when nothing names it: the XDG rules, no folder made in
+// "/" or the current folder, and a path with a line break in one line.
+TEST(Hostile, DriveFolderFromTheEnvironment)
+{
+    QTemporaryDir scratch;
+    const fs::path root = scratch.path().toStdString();
+    const fs::path home = root / "home";
+    const fs::path cwd = root / "cwd";
+    const fs::path odd = root / "a\nb";
+    fs::create_directories(cwd);
+    fs::create_directories(odd);
+    const std::string noFolder =
+        "vantage: path not found: x:\\p2.bmp (drive x: has no folder: set FORMS_DRIVE_X to one, or HOME to an absolute path)\n";
+    const struct {
+        const char* name;
+        std::map<QString, QString> set;  // everything else about drives is unset
+        std::string line;
+        fs::path made;  // the folder made on first start, if any
+    } cases[] = {
+        {"home_unset", {}, noFolder, {}},
+        {"home_empty", {{"HOME", ""}}, noFolder, {}},
+        {"home_relative", {{"HOME", "home"}}, noFolder, {}},
+        {"xdg_data_home_relative", {{"HOME", QString::fromStdString(home.string())}, {"XDG_DATA_HOME", "data"}},
+         "vantage: file not found: x:\\p2.bmp (" + home.string() + "/.local/share/forms/drives/x/p2.bmp)\n",
+         home / ".local/share/forms/drives/x"},
+        {"line_break_in_the_drive", {{"FORMS_DRIVE_X", QString::fromStdString(odd.string())}},
+         "vantage: file not found: x:\\p2.bmp (" + root.string() + "/a\\nb/p2.bmp)\n", {}},
+    };
+    const bool rootHadLocal = fs::exists("/.local/share/forms");
+    for (const auto& c : cases) {
+        QProcessEnvironment env = viewerEnvironment({});
+        for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
+            env.remove(variable);
+        for (const auto& [variable, value] : c.set)
+            env.insert(variable, value);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(QString::fromStdString(cwd.string()));
+        startAsAUser(program);
+        program.start(VANTAGE_PATH, {});
+        int status = -1;
+        const std::string err = endThroughTheBox(program, "vantage", status);
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(err, c.line) << c.name;
+        EXPECT_TRUE(fs::is_empty(cwd)) << c.name << ": made a folder in the current one";
+        if (!c.made.empty()) {
+            EXPECT_TRUE(fs::is_directory(c.made)) << c.name;
+        }
+    }
+    EXPECT_EQ(fs::exists("/.local/share/forms"), rootHadLocal) << "made a folder in /";
+}
+
+// WM_NAME, which older tools read, holds the title in an encoding that says
+// what it is, whatever the program's locale; under LANG=C Qt's own is UTF-8
+// bytes labelled Latin-1.
+TEST(Hostile, WindowNameReadsTheSameInAnyLocale)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    QProcessEnvironment env = viewerEnvironment(drive.path());
+    env.insert("LANG", "C");
+    env.insert("LC_ALL", "C");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    startAsAUser(program);
+    program.start(VANTAGE_PATH, {});
+    const unsigned long window = waitForWindow(mainTitle(Viewer::Vantage));
+    ASSERT_NE(window, 0u) << program.readAllStandardError().toStdString();
+
+    QProcess xprop;
+    QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
+    utf8.insert("LC_ALL", "C.UTF-8");
+    xprop.setProcessEnvironment(utf8);
+    xprop.start("xprop", {"-id", QString::number(window), "WM_NAME"});
+    ASSERT_TRUE(xprop.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
+              QStringLiteral("WM_NAME(COMPOUND_TEXT) = \"Пробный виртуальный проект\""));
+
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
 
 int main(int argc, char** argv)
 {

@@ -24,13 +24,13 @@ if PATH="$work/bin:$PATH" "$ROOT/scripts/run" vantage >"$work/out" 2>&1; then
 fi
 asked=" $(grep -h install "$work/apt.log" || true) "
 failed=0
-for package in libgtest-dev libbenchmark-dev libx11-dev libxtst-dev xvfb xauth xdotool \
+for package in libgtest-dev libbenchmark-dev libxtst-dev xvfb xauth xdotool \
                x11-utils openbox wmctrl desktop-file-utils; do
   if [[ "$asked" == *" $package "* ]]; then
     echo "scripts/run asked for $package, which only the tests need"; failed=1
   fi
 done
-for package in qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-image-formats-plugins; do
+for package in qt6-base-dev libx11-dev qt6-tools-dev qt6-l10n-tools qt6-image-formats-plugins; do
   if [[ "$asked" != *" $package "* ]]; then
     echo "scripts/run did not ask for $package, which running needs"; failed=1
   fi
@@ -38,8 +38,7 @@ done
 
 # As scripts/run configures it, with no test library to be found.
 if ! cmake -S "$ROOT" -B "$work/build" -G Ninja -DVIEWERS_TESTS=OFF \
-     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-     -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON >"$work/configure.log" 2>&1; then
+     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/configure.log" 2>&1; then
   cat "$work/configure.log"; echo "the build without tests needs a test package"; failed=1
 fi
 if ((failed)); then

@@ -1,6 +1,7 @@
 // Drive letters. A program path such as "x:\dir\file" names a file on drive
 // X, which maps onto a host directory: $FORMS_DRIVE_X when set, otherwise
-// $XDG_DATA_HOME/forms/drives/x (~/.local/share/forms/drives/x).
+// $XDG_DATA_HOME/forms/drives/x (~/.local/share/forms/drives/x), where
+// those are absolute paths.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +10,8 @@
 
 namespace forms {
 
-// The host directory that drive `letter` maps onto.
+// The host directory that drive `letter` maps onto; empty when it has none
+// (no FORMS_DRIVE_<L>, and neither XDG_DATA_HOME nor HOME is absolute).
 std::filesystem::path driveRoot(char letter);
 
 // Makes the default folder of drive `letter` on first use, so that the user
@@ -21,7 +23,8 @@ bool ensureDriveFolder(char letter);
 // The host path of a program path. Backslashes and slashes separate
 // components; a component that does not exist as written is matched without
 // regard to case; "." is skipped and ".." goes up one level, but never above
-// the drive's directory (that is the runtime error "path not found").
+// the drive's directory (that is the runtime error "path not found"), and
+// when more than one name matches without regard to case, none is chosen.
 // A path without a drive letter is a host path and is returned as it is.
 std::filesystem::path hostPath(std::string_view programPath);
 

@@ -2,6 +2,7 @@
 // read item by item into variant values.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <string_view>
@@ -24,17 +25,23 @@ void Close(int fileNumber);
 // 16 bits gives a 16-bit integer, any other number a double. The rest is
 // text, with trailing blanks removed. Text is UTF-8 (a leading byte-order
 // mark is skipped); an item that is not valid UTF-8 is read as Windows-1251.
+// An item longer than maxItemBytes, or as many blanks and line breaks before
+// one, is the runtime error "item too long": no real file holds one, and a
+// file of nothing else would take minutes and gigabytes to read through.
 class ItemReader {
 public:
     explicit ItemReader(std::istream& in);
     // The next item, or nothing at the end of the input.
     std::optional<Variant> next();
 
+    static constexpr std::size_t maxItemBytes = 1 << 20;
+
 private:
     int peek();
     int get();
     std::istream& in_;
     bool atStart_ = true;
+    int itemNumber_ = 0;  // of the item being read, from 1
 };
 
 }  // namespace forms

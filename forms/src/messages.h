@@ -1,0 +1,42 @@
+// Qt's own messages. What decoders say about a broken file (libpng's and
+// libjpeg's warnings, QImage's "out of memory") would stand beside the
+// runtime error's one line: it is kept off standard error unless a logging
+// rule (QT_LOGGING_RULES) asks for messages. Loading a picture listens to it.
+#pragma once
+
+#include <QStringList>
+
+namespace forms {
+
+// Routes Qt's messages through the filter; once is enough, more is harmless.
+void installMessageFilter();
+
+// What decoders say while one is alive (one at a time); unless a logging
+// rule asks for messages, standard error is closed to them meanwhile.
+class DecoderMessages {
+public:
+    DecoderMessages();
+    ~DecoderMessages();
+    DecoderMessages(const DecoderMessages&) = delete;
+    DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+    const QStringList& messages() const { return messages_; }
+    bool contains(const char* text) const;
+
+private:
+    QStringList messages_;
+    int savedStandardError_ = -1;
+};
+
+// While a platform is being started: its warnings are held back, and a
+// failure to start it (Qt ends the program) becomes the one line
+// "<program>: cannot open the display: <reason>" and exit status 1.
+class PlatformStart {
+public:
+    explicit PlatformStart(const char* program);
+    ~PlatformStart();  // the platform is up: what was held back goes out
+    PlatformStart(const PlatformStart&) = delete;
+    PlatformStart& operator=(const PlatformStart&) = delete;
+};
+
+}  // namespace forms
