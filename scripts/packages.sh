@@ -1,13 +1,19 @@
-# Sourced by the scripts: the Debian packages the project needs, and a
-# function that installs the ones missing (as root, or with sudo; otherwise
+# Sourced by the scripts: the Debian packages the project needs to build and
+# run (PACKAGES) and, on top of them, to run every test (TEST_PACKAGES), and
+# a function that installs the ones missing (as root, or with sudo; otherwise
 # it prints the apt-get line to run and fails).
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
+  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
   fontconfig fonts-dejavu-core
   xvfb xauth xdotool x11-utils
   desktop-file-utils openbox wmctrl
+)
+
+# A headless Wayland compositor with a virtual keyboard and screenshots.
+TEST_PACKAGES=(
+  sway wtype grim
 )
 
 ensure_packages() {
