@@ -6,6 +6,7 @@
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
+  libwayland-dev
   fontconfig fonts-dejavu-core
   xvfb xauth xdotool x11-utils
   desktop-file-utils openbox wmctrl

@@ -50,6 +50,19 @@ TEST_F(GlimpseWayland, OpensNativelyAtItsLayoutSize)
     EXPECT_TRUE(program.running());
 }
 
+// Disabled until a click on the form no longer takes the keys from the surface.
+TEST_F(GlimpseWayland, DISABLED_ClickOnTheFormLeavesTheKeysWithTheSurface)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    // On the white margin below the surface.
+    const ToolResult click = session.click(window.rect.topLeft() + QPoint(200, 414));
+    ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressKeys({"Down"}));
+
+    expectFrame(e2e::glimpse::placed(11));
+}
+
 struct KeyCase {
     const char* name;
     QStringList keys;

@@ -210,7 +210,7 @@ QString Session::newFolder(const QString& name) const
     return path;
 }
 
-QString Session::reachable(const QString& program)
+QString Session::reachable(const QString& program) const
 {
     if (run("test", {"-x", program}).exitCode == 0)
         return program;
@@ -224,8 +224,15 @@ QString Session::reachable(const QString& program)
 
 ToolResult Session::run(const QString& program, const QStringList& args, int timeoutMs) const
 {
+    return run(program, args, timeoutMs, environment());
+}
+
+ToolResult Session::run(const QString& program, const QStringList& args, int timeoutMs,
+                        const QProcessEnvironment& env) const
+{
     QProcess process;
     prepare(process);
+    process.setProcessEnvironment(env);
     process.start(program, args);
     ToolResult result;
     if (!process.waitForStarted(timeoutMs)) {
@@ -283,6 +290,15 @@ ToolResult Session::keys(const QStringList& keys, int delayMs) const
             args << "-s" << QString::number(delayMs);
     }
     return run("wtype", args, 120000);
+}
+
+ToolResult Session::click(QPoint at) const
+{
+    const QStringList args{QString::number(at.x()), QString::number(at.y())};
+    QProcessEnvironment env = environment();
+    env.insert("WL_CLICK_WIDTH", QString::number(options_.output.width() / options_.scale));
+    env.insert("WL_CLICK_HEIGHT", QString::number(options_.output.height() / options_.scale));
+    return run(reachable(WL_CLICK_PATH), args, 20000, env);
 }
 
 QImage Session::grab() const

@@ -70,10 +70,12 @@ public:
     QString newFolder(const QString& name) const;
     // `program` where the session's user can run it: a build folder under a
     // folder that user cannot enter is copied out first.
-    QString reachable(const QString& program);
+    QString reachable(const QString& program) const;
 
     // A tool run to its end in the session.
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 20000) const;
+    ToolResult run(const QString& program, const QStringList& args, int timeoutMs,
+                   const QProcessEnvironment& env) const;
 
     // All top-level windows, or the first one matching `match`, waiting for
     // it up to `timeoutMs`.
@@ -85,6 +87,9 @@ public:
     // Keys as xkb names ("Up", "a", "Return"), each optionally with modifiers
     // ("shift+Up", "ctrl+Down"), typed in one go by one virtual keyboard.
     ToolResult keys(const QStringList& keys, int delayMs = 0) const;
+
+    // A left click at `at`, in logical pixels of the output.
+    ToolResult click(QPoint at) const;
 
     // The whole output, one pixel per device pixel.
     QImage grab() const;

@@ -53,6 +53,19 @@ TEST_F(VantageWayland, OpensNativelyFillingTheOutputEvenWithAnXDisplaySet)
     EXPECT_EQ(e2e::describe(window.rect), e2e::describe(QRect(QPoint(0, 0), session.options().output)));
 }
 
+// Disabled until a click on the form no longer takes the keys from the surface.
+TEST_F(VantageWayland, DISABLED_ClickOnTheFormLeavesTheKeysWithTheSurface)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    // On the yellow form, right of the surfaces.
+    const ToolResult click = session.click(window.rect.topLeft() + QPoint(1000, 600));
+    ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressKeys({"Up"}));
+
+    expectFrame(1, 9.75);
+}
+
 struct KeyCase {
     const char* name;
     QStringList keys;
