@@ -12,9 +12,9 @@ PACKAGES=(
   desktop-file-utils openbox wmctrl
 )
 
-# A headless Wayland compositor with a virtual keyboard and screenshots.
 TEST_PACKAGES=(
-  sway wtype grim
+  sway wtype grim       # a headless Wayland compositor, keys, screenshots
+  dpkg-dev file lintian # building the Debian package and checking it
 )
 
 ensure_packages() {
