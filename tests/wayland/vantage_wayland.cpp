@@ -3,6 +3,7 @@
 // two surfaces taking turns, and the start-up failure shows its message box.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <optional>
 
@@ -41,10 +42,24 @@ protected:
     }
 };
 
+// An X server the program could use instead, as XWayland is on a desktop.
+QString startXvfb(QProcess& xvfb)
+{
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    if (!xvfb.waitForStarted(20000))
+        return {};
+    QByteArray line;
+    while (!line.contains('\n') && xvfb.waitForReadyRead(20000))
+        line += xvfb.readAllStandardOutput();
+    return line.trimmed().isEmpty() ? QString() : ":" + QString::fromLatin1(line.trimmed());
+}
+
 TEST_F(VantageWayland, OpensNativelyFillingTheOutputEvenWithAnXDisplaySet)
 {
-    // A desktop session has both; were X preferred, this display would fail.
-    program.setEnv("DISPLAY", ":9999");
+    QProcess xvfb;
+    const QString display = startXvfb(xvfb);
+    ASSERT_FALSE(display.isEmpty()) << "no Xvfb";
+    program.setEnv("DISPLAY", display);
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
     EXPECT_EQ(window.shell.toStdString(), "xdg_shell");
