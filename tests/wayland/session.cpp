@@ -24,14 +24,17 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 bool asNobody() { return ::geteuid() == 0; }
 
-// Drops to the session's user and dies with the test run. The death signal
-// is set last: a change of user clears it.
+// Drops to the session's user and dies with the test run. A change of user
+// clears the death signal and makes the process undumpable, which would keep
+// LeakSanitizer from inspecting a sanitized program's own threads: both are
+// set again after it.
 void runAsSessionUser(QProcess& process, int deathSignal)
 {
     const bool drop = asNobody();
     process.setChildProcessModifier([drop, deathSignal] {
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0))
             ::_exit(127);
+        ::prctl(PR_SET_DUMPABLE, 1);
         ::prctl(PR_SET_PDEATHSIG, deathSignal);
     });
 }
