@@ -67,6 +67,7 @@ int main(int argc, char** argv)
     wl_display_roundtrip(display);
     if (!g.manager) {
         std::fprintf(stderr, "wl-click: the compositor offers no virtual pointer\n");
+        wl_display_disconnect(display);
         return 1;
     }
 
@@ -90,6 +91,10 @@ int main(int argc, char** argv)
     zwlr_virtual_pointer_v1_frame(pointer);
     pause(display, 100);
     zwlr_virtual_pointer_v1_destroy(pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(g.manager);
+    if (g.seat)
+        wl_seat_destroy(g.seat);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;
