@@ -30,19 +30,19 @@ Twips PictureBox::Top() const { return widget_->twipsTop(); }
 Twips PictureBox::Width() const { return widget_->twipsWidth(); }
 Twips PictureBox::Height() const { return widget_->twipsHeight(); }
 
-void PictureBox::setLeft(Twips value)
+void PictureBox::setLeft(Single value)
 {
     widget_->setTwipsGeometry(value, Top(), Width(), Height());
 }
-void PictureBox::setTop(Twips value)
+void PictureBox::setTop(Single value)
 {
     widget_->setTwipsGeometry(Left(), value, Width(), Height());
 }
-void PictureBox::setWidth(Twips value)
+void PictureBox::setWidth(Single value)
 {
     widget_->setTwipsGeometry(Left(), Top(), value, Height());
 }
-void PictureBox::setHeight(Twips value)
+void PictureBox::setHeight(Single value)
 {
     widget_->setTwipsGeometry(Left(), Top(), Width(), value);
 }
@@ -73,8 +73,8 @@ void PictureBox::Cls()
     widget_->clear();
 }
 
-void PictureBox::PaintPicture(const forms::Picture& picture, Twips left, Twips top, Twips width,
-                              Twips height)
+void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
+                              Single height)
 {
     if (!picture.data())
         raise(ErrorCode::NotAPicture, "PaintPicture was given no picture");
@@ -150,10 +150,10 @@ Image::~Image()
     host_.removeImage(*this);
 }
 
-void Image::setLeft(Twips value) { place(value, top_, width_, height_); }
-void Image::setTop(Twips value) { place(left_, value, width_, height_); }
-void Image::setWidth(Twips value) { place(left_, top_, value, height_); }
-void Image::setHeight(Twips value) { place(left_, top_, width_, value); }
+void Image::setLeft(Single value) { place(value, top_, width_, height_); }
+void Image::setTop(Single value) { place(left_, value, width_, height_); }
+void Image::setWidth(Single value) { place(left_, top_, value, height_); }
+void Image::setHeight(Single value) { place(left_, top_, width_, value); }
 
 void Image::place(Twips left, Twips top, Twips width, Twips height)
 {
@@ -167,11 +167,10 @@ void Image::place(Twips left, Twips top, Twips width, Twips height)
 
 void Image::setPicture(const forms::Picture& picture)
 {
+    // The control keeps its rectangle; an unstretched picture is clipped to
+    // it, so a large picture never spills over the rest of its container.
     picture_ = picture;
-    if (!stretch_ && !picture.isEmpty())
-        place(left_, top_, picture.Width(), picture.Height());
-    else
-        place(left_, top_, width_, height_);  // the container shows the new picture
+    place(left_, top_, width_, height_);  // the container shows the new picture
 }
 
 }  // namespace forms

@@ -12,6 +12,7 @@
 
 #include "dispatch.h"
 #include "forms/form.h"
+#include "image_paint.h"
 #include "keymap.h"
 #include "picture_data.h"
 #include "pixels.h"
@@ -55,11 +56,31 @@ void FormWindow::addControl(SurfaceWidget* control)
                                          return a->tabIndex() < b->tabIndex();
                                      });
     controls_.insert(at, control);
+    updateFocusPolicy();
 }
 
 void FormWindow::removeControl(SurfaceWidget* control)
 {
     std::erase(controls_, control);
+    updateFocusPolicy();
+}
+
+void FormWindow::updateFocusPolicy()
+{
+    // The form takes the focus only when none of its controls can: a click
+    // on the form then leaves the keys with the control that had them.
+    const bool controlCanFocus = std::any_of(controls_.begin(), controls_.end(), [](auto* c) {
+        return c->focusPolicy() != Qt::NoFocus;
+    });
+    setFocusPolicy(controlCanFocus ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+SurfaceWidget* FormWindow::firstFocusableControl() const
+{
+    for (SurfaceWidget* control : controls_)
+        if (control->isVisibleTo(this) && control->focusPolicy() != Qt::NoFocus)
+            return control;
+    return nullptr;
 }
 
 void FormWindow::showForm()
@@ -82,12 +103,9 @@ void FormWindow::showForm()
 
 void FormWindow::focusFirstControl()
 {
-    for (SurfaceWidget* control : controls_) {
-        if (control->isVisibleTo(this) && control->focusPolicy() != Qt::NoFocus) {
-            control->setFocus(Qt::OtherFocusReason);
-            focusLost_ = false;
-            return;
-        }
+    if (SurfaceWidget* control = firstFocusableControl()) {
+        control->setFocus(Qt::OtherFocusReason);
+        focusLost_ = false;
     }
 }
 
@@ -113,7 +131,15 @@ void FormWindow::deliverKey(std::int16_t keyCode, std::int16_t shift, const KeyH
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
 {
-    // The form itself has the focus only when no control can take it.
+    // A key reaches the form itself when no widget has the focus. It belongs
+    // to the first control that can take the focus; the form hears it only
+    // when there is none (its preview is the control's business).
+    if (SurfaceWidget* control = firstFocusableControl()) {
+        control->setFocus(Qt::OtherFocusReason);
+        focusLost_ = false;
+        QCoreApplication::sendEvent(control, event);
+        return;
+    }
     std::int16_t keyCode = virtualKey(event->key(), event->modifiers());
     std::int16_t shift = shiftState(event->modifiers());
     if (form_.KeyDown)
@@ -150,9 +176,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), backColor_);
     for (const Image* image : images_)
-        if (image->isVisible() && image->Picture().data())
-            image->Picture().data()->draw(
-                painter, logicalRect(image->Left(), image->Top(), image->Width(), image->Height()));
+        paintImage(painter, *image);
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font());
     for (const Printed& item : printed_)

@@ -53,6 +53,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void updateFocusPolicy();
+    SurfaceWidget* firstFocusableControl() const;
+
     struct Printed {
         QPointF position;  // logical pixels, top-left of the text line
         QString text;

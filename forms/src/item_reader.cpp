@@ -149,10 +149,13 @@ std::optional<Variant> ItemReader::next()
     }
 
     // Consumes what remains of the item up to and including its separator.
+    // CR, LF and CRLF each end a line: older editors write a bare CR.
     auto finishItem = [this] {
         for (int ch = peek(); ch != std::char_traits<char>::eof(); ch = peek()) {
             get();
-            if (ch == ',' || ch == '\n')
+            if (ch == '\r' && peek() == '\n')
+                get();
+            if (ch == ',' || isLineBreak(ch))
                 return;
         }
     };

@@ -177,4 +177,18 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
     painter.restore();
 }
 
+void PictureData::drawClipped(QPainter& painter, const QRectF& box) const
+{
+    const QRectF target = QRectF(box.topLeft(), QSizeF(size_)) & box;
+    if (target.isEmpty())
+        return;
+    // The largest copy kept may be the picture's half.
+    const QImage& full = levels_.front();
+    const double kx = double(full.width()) / size_.width();
+    const double ky = double(full.height()) / size_.height();
+    const QRectF part = target.translated(-box.topLeft());
+    const QRectF source(part.x() * kx, part.y() * ky, part.width() * kx, part.height() * ky);
+    painter.drawImage(target, full, source);
+}
+
 }  // namespace forms

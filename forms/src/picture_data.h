@@ -30,6 +30,10 @@ public:
     // Draws the whole picture stretched into `target` (the painter's logical
     // coordinates), filtered by area when shrinking and smoothly when enlarging.
     void draw(QPainter& painter, const QRectF& target) const;
+    // Draws the picture at its own size from `box`'s top-left corner, only
+    // the part inside `box`: the cost is that of the box, however large the
+    // picture.
+    void drawClipped(QPainter& painter, const QRectF& box) const;
 
 private:
     // The last scaled copy: a redraw at the same size costs only a copy.

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "form_window.h"
+#include "image_paint.h"
 #include "keymap.h"
 #include "picture_data.h"
 #include "pixels.h"
@@ -197,8 +198,7 @@ void SurfaceWidget::paintContents(QPainter& painter, const QRect& exposed)
     painter.drawImage(QPoint(b, b), backing_);
     painter.translate(b, b);
     for (const Image* image : images_)
-        if (image->isVisible() && image->Picture().data())
-            image->Picture().data()->draw(painter, imageRect(*image));
+        paintImage(painter, *image);
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)

@@ -1,7 +1,6 @@
-// Variant values, checked 16-bit arithmetic and the floating-point status test.
+// Variant values and the rounding of a number to a 16-bit integer.
 #include "forms/values.h"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,22 +22,6 @@ std::string describe(const Variant& value)
     return std::visit(Describer{}, value);
 }
 
-namespace {
-
-std::int16_t narrow(int value, const char* operation)
-{
-    if (value < std::numeric_limits<std::int16_t>::min()
-        || value > std::numeric_limits<std::int16_t>::max())
-        raise(ErrorCode::Overflow, std::string("16-bit integer ") + operation);
-    return static_cast<std::int16_t>(value);
-}
-
-}  // namespace
-
-std::int16_t add16(std::int16_t a, std::int16_t b) { return narrow(int(a) + int(b), "addition"); }
-std::int16_t sub16(std::int16_t a, std::int16_t b) { return narrow(int(a) - int(b), "subtraction"); }
-std::int16_t mul16(std::int16_t a, std::int16_t b) { return narrow(int(a) * int(b), "multiplication"); }
-
 std::int16_t toInt16(double value)
 {
     if (!std::isfinite(value))
@@ -49,23 +32,6 @@ std::int16_t toInt16(double value)
         || rounded > std::numeric_limits<std::int16_t>::max())
         raise(ErrorCode::Overflow, "conversion to a 16-bit integer");
     return static_cast<std::int16_t>(rounded);
-}
-
-FloatCheck::FloatCheck()
-{
-    std::feclearexcept(FE_ALL_EXCEPT);
-}
-
-void FloatCheck::check(const char* what)
-{
-    const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    if (raised & FE_DIVBYZERO)
-        raise(ErrorCode::DivisionByZero, what);
-    if (raised & FE_OVERFLOW)
-        raise(ErrorCode::Overflow, what);
-    if (raised & FE_INVALID)
-        raise(ErrorCode::InvalidOperation, what);
 }
 
 }  // namespace forms

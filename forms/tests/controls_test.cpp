@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <QWindow>
 
@@ -120,13 +122,31 @@ TEST(Image, OnASurfaceItIsStretchedAboveTheBackdropAndClipped)
     EXPECT_EQ(shown.size(), QSize(98, 98));
 }
 
-TEST(Image, WithoutStretchingItTakesThePictureSize)
+// A picture larger than its unstretched Image stays inside the Image's
+// rectangle at its own size; a smaller one leaves the rest to the container.
+TEST(Image, WithoutStretchingThePictureIsShownAtItsOwnSizeClippedToTheControl)
 {
-    Form form({});
-    Image image(form, {.Left = 5160, .Top = 720, .Width = 735, .Height = 855});
-    image.setPicture(solid(20, 10, Qt::red));
-    EXPECT_EQ(image.Width(), 300);
-    EXPECT_EQ(image.Height(), 150);
+    Form form({.BackColor = Color::rgb(255, 255, 0), .Width = 3000, .Height = 3000});
+    Image large(form, {.Left = 150, .Top = 150, .Width = 735, .Height = 855});
+    Image small(form, {.Left = 1500, .Top = 1500, .Width = 735, .Height = 855});
+    QImage quadrants(400, 400, QImage::Format_RGB32);
+    quadrants.fill(Qt::blue);
+    QPainter(&quadrants).fillRect(0, 0, 20, 20, Qt::red);
+    large.setPicture(pictureOf(quadrants));
+    small.setPicture(solid(10, 10, Qt::green));
+    EXPECT_EQ(large.Width(), 735);
+    EXPECT_EQ(large.Height(), 855);
+
+    form.window().show();
+    const QImage shown = form.window().grab().toImage();
+    form.window().hide();
+    EXPECT_EQ(shown.pixel(10 + 19, 10 + 19), qRgb(255, 0, 0));  // own size: 20 px of red
+    EXPECT_EQ(shown.pixel(10 + 21, 10 + 21), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(10 + 48, 10 + 56), qRgb(0, 0, 255));  // the rectangle's last pixel
+    EXPECT_EQ(shown.pixel(10 + 49, 10 + 30), qRgb(255, 255, 0));  // and past it, the form
+    EXPECT_EQ(shown.pixel(10 + 30, 10 + 57), qRgb(255, 255, 0));
+    EXPECT_EQ(shown.pixel(100 + 9, 100 + 9), qRgb(0, 255, 0));
+    EXPECT_EQ(shown.pixel(100 + 11, 100 + 11), qRgb(255, 255, 0));
 }
 
 TEST(Form, PrintWritesNumbersDownFromTheTopLeftAndClsStartsOver)
@@ -185,6 +205,57 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
               (std::vector<std::int16_t>{KeyCodes::Shift, KeyCodes::Down, 65}));
     EXPECT_EQ(std::vector(shifts.begin() + 49, shifts.end()),
               (std::vector<std::int16_t>{0, ShiftMask::Shift, ShiftMask::Shift, 0}));
+    form.window().hide();
+}
+
+// A click on the form itself, or on an Image, leaves the focus where it was;
+// a click on a surface gives it the focus. Without preview the form's own
+// handler never runs while a control can take the keys.
+TEST(KeyDown, AClickOnTheFormLeavesTheKeysWithTheSurface)
+{
+    Form form({.Width = 6000, .Height = 6000});
+    PictureBox left(form, {.Left = 150, .Top = 150, .Width = 1500, .Height = 1500, .TabIndex = 0});
+    PictureBox right(form, {.Left = 3000, .Top = 150, .Width = 1500, .Height = 1500, .TabIndex = 1});
+    Image onForm(form, {.Left = 150, .Top = 3000, .Width = 1500, .Height = 1500});
+    onForm.setPicture(solid(10, 10, Qt::red));
+    std::vector<std::string> heard;
+    form.KeyDown = [&](std::int16_t&, std::int16_t&) { heard.push_back("form"); };
+    left.KeyDown = [&](std::int16_t&, std::int16_t&) { heard.push_back("left"); };
+    right.KeyDown = [&](std::int16_t&, std::int16_t&) { heard.push_back("right"); };
+    form.window().showForm();
+    QWidget& window = form.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(380, 380));  // the form
+    QTest::keyClick(window.windowHandle(), Qt::Key_Up);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(50, 250));  // the Image
+    QTest::keyClick(window.windowHandle(), Qt::Key_Up);
+    QTest::mouseClick(&right.widget(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Up);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(380, 380));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(heard, (std::vector<std::string>{"left", "left", "right", "right"}));
+
+    // A key that reaches the form window while no widget has the focus goes
+    // to the first control that can take it.
+    right.widget().clearFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+    EXPECT_EQ(heard.back(), "left");
+    EXPECT_TRUE(left.widget().hasFocus());
+    form.window().hide();
+}
+
+TEST(KeyDown, AFormWithoutControlsThatTakeTheFocusHearsTheKeysItself)
+{
+    Form form({.Width = 3000, .Height = 3000});
+    std::vector<std::int16_t> codes;
+    form.KeyDown = [&](std::int16_t& KeyCode, std::int16_t&) { codes.push_back(KeyCode); };
+    form.window().showForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
+    QTest::mouseClick(&form.window(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(form.window().windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(codes, std::vector<std::int16_t>{KeyCodes::Up});
     form.window().hide();
 }
 

@@ -46,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"commas_and_lines", "1,2\n3,4\n", V{I(1), I(2), I(3), I(4)}},
         Case{"crlf", "1,2\r\n3\r\n", V{I(1), I(2), I(3)}},
+        Case{"bare_cr", "1,2\r3,4\r5\r", V{I(1), I(2), I(3), I(4), I(5)}},
+        Case{"mixed_line_ends", "1\r2\n3\r\n4\n\r5", V{I(1), I(2), I(3), I(4), I(5)}},
+        Case{"quoted_then_cr", "\"a\"\r\"b\"\r7", V{S("a"), S("b"), I(7)}},
         Case{"blanks_before_items", "  1,\t 2 ,  3", V{I(1), I(2), I(3)}},
         Case{"blank_lines_skipped", "\n\n1\n\n\n2\n", V{I(1), I(2)}},
         Case{"comma_then_line_break", "1,\n2", V{I(1), I(2)}},
@@ -63,9 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ItemSpread, SameItemsWhateverTheirSpreadOverLines)
 {
-    std::string rows, column, line;
+    std::string rows, column, line, rowsCr;
     for (int i = 0; i < 1600; ++i) {
         rows += std::to_string(i % 97) + (i % 40 == 39 ? "\n" : ",");
+        rowsCr += std::to_string(i % 97) + (i % 40 == 39 ? "\r" : ",");
         column += std::to_string(i % 97) + "\n";
         line += std::to_string(i % 97) + (i < 1599 ? "," : "");
     }
@@ -73,4 +77,5 @@ TEST(ItemSpread, SameItemsWhateverTheirSpreadOverLines)
     ASSERT_EQ(expected.size(), 1600u);
     EXPECT_EQ(readAll(column), expected);
     EXPECT_EQ(readAll(line), expected);
+    EXPECT_EQ(readAll(rowsCr), expected);
 }

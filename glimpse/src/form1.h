@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <forms/form.h>
+#include <forms/numbers.h>
 #include <forms/values.h>
 
 namespace glimpse {
@@ -15,11 +16,11 @@ class Form1 : public forms::Form {
 public:
     Form1();
 
-    std::int16_t x = 0;       // the viewer's distance from the subject
-    std::int16_t dimmen = 0;  // inner width of Picture1, in twips
+    forms::Integer x;       // the viewer's distance from the subject
+    forms::Integer dimmen;  // inner width of Picture1, in twips
 
     // Places the subject as seen from distance `di`.
-    void c(const std::int16_t& di);
+    void c(const forms::Integer& di);
 
     forms::PictureBox Picture1;
     forms::Image Image1;

@@ -11,12 +11,12 @@ namespace glimpse {
 
 namespace {
 
-void step(std::int16_t& x, std::int16_t key, std::int16_t by)
+void step(Integer& x, std::int16_t key, Integer by)
 {
     if (key == KeyCodes::Up && x > 1)
-        x = sub16(x, by);
+        x = x - by;
     if (key == KeyCodes::Down && x < 50)
-        x = add16(x, by);
+        x = x + by;
 }
 
 }  // namespace

@@ -201,14 +201,9 @@ TEST_F(Glimpse, RedrawLimits)
 {
     start();
     const std::int16_t zero = 0;
-    EXPECT_THROW(form.c(zero), RuntimeError);
+    EXPECT_EQ(fixtures::errorOf([&] { form.c(zero); }).code(), ErrorCode::DivisionByZero);
     form.dimmen = 8192;  // 4 x dimmen no longer fits 16 bits
-    try {
-        form.c(form.x);
-        FAIL() << "no overflow";
-    } catch (const RuntimeError& e) {
-        EXPECT_EQ(e.code(), ErrorCode::Overflow);
-    }
+    EXPECT_EQ(fixtures::errorOf([&] { form.c(form.x); }).code(), ErrorCode::Overflow);
 }
 
 TEST_F(Glimpse, SurfaceKeysStepByOneWithinStrictBounds)

@@ -338,6 +338,14 @@ bool XServer::keys(const std::vector<std::string>& keys) const
     return tool(argv).status == 0;
 }
 
+bool XServer::click(QPoint at) const
+{
+    return tool({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()),
+                 "click", "1"})
+               .status
+           == 0;
+}
+
 QImage XServer::grab() const
 {
     const std::string file = scratch_ + "/grab.png";

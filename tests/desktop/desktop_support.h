@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -84,6 +85,8 @@ public:
     std::string rootProperty(const std::string& name) const;
     // Keys through XTEST to whatever has the focus.
     bool keys(const std::vector<std::string>& keys) const;
+    // Moves the pointer to a point of the screen and clicks the left button.
+    bool click(QPoint at) const;
     // The whole screen as the capture tool sees it (null on failure).
     QImage grab() const;
 

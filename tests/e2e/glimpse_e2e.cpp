@@ -76,9 +76,10 @@ TEST_P(GlimpseKeys, SubjectIsPlacedForTheDistanceReached)
     const KeyCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    pressKeys(c.keys, c.delayMs);
+    pressAndClick(c.keys, origin, c.delayMs);
 
     expectFrame(placed(c.distance));
+    EXPECT_TRUE(program.running()) << program.standardError().toStdString();
 }
 
 // Each row ends on a size the sequence shows nowhere earlier, so a match
@@ -94,6 +95,35 @@ INSTANTIATE_TEST_SUITE_P(Sequences, GlimpseKeys,
         KeyCase{"ShiftDownActsLikeDown", {"shift+Down"}, -1, 11},
         KeyCase{"HeldDownBurst", repeated("Down", 20), 1, 30}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A click on the white form, or on the subject, leaves the keys with the
+// surface: the form's own handler, with its step of 4, never runs. Clicks at
+// distance 4 and 48 are where a step of 4 would have ended the program or
+// gone past 50.
+INSTANTIATE_TEST_SUITE_P(Clicks, GlimpseKeys,
+    ::testing::Values(
+        KeyCase{"ClickOnTheFormAtFourThenUp", repeated("Up", 6) << "click:3,200" << "Up", -1, 3},
+        KeyCase{"ClickBelowTheSurfaceAtFortyEightThenDownAndUp",
+                repeated("Down", 38) << "click:200,414" << repeated("Down", 3) << repeated("Up", 20), -1, 30},
+        KeyCase{"ClickOnTheSubjectThenUp", QStringList{"Up", "click:200,200", "Up"}, -1, 8},
+        KeyCase{"ClickOnTheSurfaceThenDown", QStringList{"click:20,20", "Down"}, -1, 11}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Older editors end lines with a bare CR; no item may be lost to it.
+class GlimpseGridLineEnds : public GlimpseE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GlimpseGridLineEnds, GridFileOfFortyLinesIsReadWhole)
+{
+    writeGrid(drive.filePath(kGrid), 1600, GetParam());
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+    pressKeys({"Up"});
+    expectFrame(placed(9));
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, GlimpseGridLineEnds, ::testing::Values("\r", "\n", "\r\n", "\n\r"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return QByteArray(info.param).toHex().toStdString();
+    });
 
 TEST_F(GlimpseE2E, ShortGridFileShowsMessageBoxAndExitsWithStatusOne)
 {

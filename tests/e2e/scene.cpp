@@ -18,7 +18,7 @@ void saveSolidBmp(const QString& path, QSize size, QColor colour)
     ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString();
 }
 
-void writeGrid(const QString& path, int items)
+void writeGrid(const QString& path, int items, const QByteArray& lineEnd)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -26,7 +26,7 @@ void writeGrid(const QString& path, int items)
     QByteArray text;
     for (int i = 0; i < items; ++i) {
         text += QByteArray::number(i % 7);
-        text += (i % 40 == 39 || i == items - 1) ? "\r\n" : ",";
+        text += (i % 40 == 39 || i == items - 1) ? lineEnd : QByteArray(",");
     }
     file.write(text);
 }

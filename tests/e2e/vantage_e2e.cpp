@@ -103,9 +103,10 @@ TEST_P(VantageKeys, SubjectShowsAtTheDistanceReached)
     const KeyCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    pressKeys(c.keys, c.delayMs);
+    pressAndClick(c.keys, origin, c.delayMs);
 
     expectFrame(c.presses, c.distance);
+    EXPECT_TRUE(program.running()) << program.standardError().toStdString();
 }
 
 QStringList downAndLetter(int times)
@@ -129,6 +130,28 @@ INSTANTIATE_TEST_SUITE_P(Sequences, VantageKeys,
         KeyCase{"HeldUpBurst", repeated("Up", 20), 1, 20, 5.0},
         KeyCase{"TwoHundredFlipsKeepWorking", downAndLetter(100), 5, 200, 35.0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A click on the yellow form leaves the keys with the visible surface, and
+// a click on that surface keeps them there; a click is no key press.
+INSTANTIATE_TEST_SUITE_P(Clicks, VantageKeys,
+    ::testing::Values(
+        KeyCase{"ClickOnTheYellowRightThenUp", QStringList{"Up", "click:1000,700", "Up", "Up"}, -1, 3, 9.25},
+        KeyCase{"ClickOnTheYellowMarginThenDown", QStringList{"click:5,400", "Down"}, -1, 1, 10.25},
+        KeyCase{"ClickOnTheSurfaceThenUp", QStringList{"Up", "click:400,300", "Up"}, -1, 2, 9.5},
+        KeyCase{"ClickWhereImage1LiesThenUp", QStringList{"click:360,60", "Up"}, -1, 1, 9.75}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Image1 holds the subject and lies under the surfaces: a subject larger
+// than its rectangle must not show in the yellow form beside them.
+TEST_F(VantageE2E, LargeSubjectNeverShowsOutsideTheSurface)
+{
+    saveSolidBmp(drive.filePath("b.bmp"), QSize(1500, 1200), Qt::red);
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());  // no red anywhere
+    pressKeys({"Up"});
+    expectFrame(1, 9.75);
+    pressKeys(repeated("Up", 35));
+    expectFrame(36, 1.0);
+}
 
 TEST_F(VantageE2E, MissingSubjectShowsMessageBoxAndExitsWithStatusOne)
 {

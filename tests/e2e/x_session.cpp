@@ -126,6 +126,30 @@ void pressKeys(const QStringList& keys, int delayMs)
     ASSERT_EQ(r.exitCode, 0) << "xdotool key failed: " << r.err.toStdString();
 }
 
+void pressAndClick(const QStringList& steps, QPoint origin, int delayMs)
+{
+    QStringList keys;
+    const auto flush = [&] {
+        if (!keys.isEmpty())
+            pressKeys(keys, delayMs);
+        keys.clear();
+    };
+    for (const QString& step : steps) {
+        if (!step.startsWith("click:")) {
+            keys << step;
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(flush());
+        const QStringList xy = step.mid(6).split(',');
+        ASSERT_EQ(xy.size(), 2) << step.toStdString();
+        const QPoint at = origin + QPoint(xy[0].toInt(), xy[1].toInt());
+        const ToolResult r = runTool("xdotool", {"mousemove", "--sync", QString::number(at.x()),
+                                                 QString::number(at.y()), "click", "1"});
+        ASSERT_EQ(r.exitCode, 0) << "xdotool click failed: " << r.err.toStdString();
+    }
+    flush();
+}
+
 QStringList repeated(const QString& key, int n)
 {
     QStringList keys;

@@ -52,6 +52,10 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
 void pressKeys(const QStringList& keys, int delayMs = -1);
 // The same key `n` times, for building key sequences.
 QStringList repeated(const QString& key, int n);
+// Runs a sequence of keys and clicks: "click:X,Y" moves the pointer to X, Y
+// (relative to `origin`, the window's client area) and clicks the left
+// button, as a person does; anything else is a key for xdotool.
+void pressAndClick(const QStringList& steps, QPoint origin, int delayMs = -1);
 
 // The first visible window whose name matches `titleRegex`, waiting for it
 // up to `timeoutMs`; 0 when none appeared.

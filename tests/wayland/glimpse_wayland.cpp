@@ -50,19 +50,6 @@ TEST_F(GlimpseWayland, OpensNativelyAtItsLayoutSize)
     EXPECT_TRUE(program.running());
 }
 
-// Disabled until a click on the form no longer takes the keys from the surface.
-TEST_F(GlimpseWayland, DISABLED_ClickOnTheFormLeavesTheKeysWithTheSurface)
-{
-    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
-
-    // On the white margin below the surface.
-    const ToolResult click = session.click(window.rect.topLeft() + QPoint(200, 414));
-    ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
-    ASSERT_NO_FATAL_FAILURE(pressKeys({"Down"}));
-
-    expectFrame(e2e::glimpse::placed(11));
-}
-
 struct KeyCase {
     const char* name;
     QStringList keys;
@@ -79,9 +66,10 @@ TEST_P(GlimpseWaylandKeys, SubjectIsPlacedForTheDistanceReached)
     const KeyCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    ASSERT_NO_FATAL_FAILURE(pressKeys(c.keys));
+    ASSERT_NO_FATAL_FAILURE(pressAndClick(c.keys));
 
     expectFrame(e2e::glimpse::placed(c.distance));
+    EXPECT_TRUE(program.running()) << program.standardError().toStdString();
 }
 
 QStringList times(const QString& key, int n)
@@ -101,6 +89,15 @@ INSTANTIATE_TEST_SUITE_P(Sequences, GlimpseWaylandKeys,
         KeyCase{"UpStopsAtOne", times("Up", 15) + times("Down", 20), 21},
         KeyCase{"DownStopsAtFifty", times("Down", 45) + times("Up", 45), 5},
         KeyCase{"ShiftDownActsLikeDown", {"shift+Down"}, 11}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A click on the white form, or on the subject, leaves the keys with the
+// surface: the form's own handler, with its step of 4, never runs. At
+// distance 4 a step of 4 would have ended the program.
+INSTANTIATE_TEST_SUITE_P(Clicks, GlimpseWaylandKeys,
+    ::testing::Values(
+        KeyCase{"ClickOnTheFormAtFourThenUp", times("Up", 6) << "click:3,200" << "Up", 3},
+        KeyCase{"ClickOnTheSubjectThenUp", {"Up", "click:200,200", "Up"}, 8}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GlimpseWayland, ShortGridFileShowsMessageBoxAndExitsWithStatusOne)

@@ -68,19 +68,6 @@ TEST_F(VantageWayland, OpensNativelyFillingTheOutputEvenWithAnXDisplaySet)
     EXPECT_EQ(e2e::describe(window.rect), e2e::describe(QRect(QPoint(0, 0), session.options().output)));
 }
 
-// Disabled until a click on the form no longer takes the keys from the surface.
-TEST_F(VantageWayland, DISABLED_ClickOnTheFormLeavesTheKeysWithTheSurface)
-{
-    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
-
-    // On the yellow form, right of the surfaces.
-    const ToolResult click = session.click(window.rect.topLeft() + QPoint(1000, 600));
-    ASSERT_EQ(click.exitCode, 0) << click.err.toStdString();
-    ASSERT_NO_FATAL_FAILURE(pressKeys({"Up"}));
-
-    expectFrame(1, 9.75);
-}
-
 struct KeyCase {
     const char* name;
     QStringList keys;
@@ -98,9 +85,10 @@ TEST_P(VantageWaylandKeys, SubjectShowsAtTheDistanceReached)
     const KeyCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    ASSERT_NO_FATAL_FAILURE(pressKeys(c.keys));
+    ASSERT_NO_FATAL_FAILURE(pressAndClick(c.keys));
 
     expectFrame(c.presses, c.distance);
+    EXPECT_TRUE(program.running()) << program.standardError().toStdString();
 }
 
 QStringList times(const QString& key, int n)
@@ -122,6 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Sequences, VantageWaylandKeys,
         KeyCase{"ShiftUpActsLikeUp", {"shift+Up"}, 2, 9.75},
         KeyCase{"CtrlDownActsLikeDown", {"ctrl+Down"}, 2, 10.25},
         KeyCase{"HundredFlipsKeepWorking", times("Down", 99) << "a", 100, 34.75}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// A click on the yellow form leaves the keys with the visible surface, and
+// a click on that surface keeps them there; a click is no key press.
+INSTANTIATE_TEST_SUITE_P(Clicks, VantageWaylandKeys,
+    ::testing::Values(
+        KeyCase{"ClickOnTheYellowRightThenUp", {"Up", "click:1000,700", "Up", "Up"}, 3, 9.25},
+        KeyCase{"ClickOnTheSurfaceThenUp", {"Up", "click:400,300", "Up"}, 2, 9.5}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VantageWayland, MissingSubjectShowsMessageBoxAndExitsWithStatusOne)

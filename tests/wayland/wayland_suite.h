@@ -32,6 +32,9 @@ protected:
     // keyboard; `window` holds what the compositor says of it.
     void startAndWaitForWindow(const QString& title);
     void pressKeys(const QStringList& keys, int delayMs = 0);
+    // Keys and clicks in turn: "click:X,Y" clicks the left button at X, Y of
+    // the window's inside, anything else is a key.
+    void pressAndClick(const QStringList& steps);
 
     Session& session;
     QString drive;

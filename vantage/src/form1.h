@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <forms/form.h>
+#include <forms/numbers.h>
 
 namespace vantage {
 
@@ -13,14 +14,14 @@ class Form1 : public forms::Form {
 public:
     Form1();
 
-    float x = 0;        // the viewer's distance from the subject
-    float dimmenx = 0;  // inner width of the surfaces, in twips
-    float dimmeny = 0;  // inner height of the surfaces, in twips
-    std::int16_t bred = 0;  // scratch for the exchange of visibility
+    forms::Single x;        // the viewer's distance from the subject
+    forms::Single dimmenx;  // inner width of the surfaces, in twips
+    forms::Single dimmeny;  // inner height of the surfaces, in twips
+    forms::Integer bred;    // scratch for the exchange of visibility
 
     // Paints the subject as seen from distance `di` on the hidden surface
     // and flips the surfaces.
-    void c(const float& di);
+    void c(const forms::Single& di);
 
     forms::ControlArray Picture1;
     forms::Image Image1;

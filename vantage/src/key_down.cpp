@@ -3,7 +3,6 @@
 #include "form1.h"
 
 #include <forms/keys.h>
-#include <forms/values.h>
 
 using namespace forms;
 
@@ -15,9 +14,9 @@ void Form1::Picture1_KeyDown(std::int16_t& Index, std::int16_t& KeyCode, std::in
     Cls();
     Print(Index);
     if (x > 1 && key == KeyCodes::Up)
-        x = checkedFloat("x - 0.25", [&] { return float(double(x) - 0.25); });
+        x = x - 0.25;
     if (x < 500 && key == KeyCodes::Down)
-        x = checkedFloat("x + 0.25", [&] { return float(double(x) + 0.25); });
+        x = x + 0.25;
     c(x);
 }
 

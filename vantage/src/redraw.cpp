@@ -2,36 +2,24 @@
 // hidden surface; then the surfaces exchange visibility.
 #include "form1.h"
 
-#include <cmath>
-
-#include <forms/values.h>
-
 using namespace forms;
 
 namespace vantage {
 
-void Form1::c(const float& di)
+void Form1::c(const Single& di)
 {
     // The apparent size: the angle under which the subject is seen, divided
     // by a right angle (3.1415 stands for pi, as it always has here).
-    const double sizex = checkedFloat("sizex", [&] {
-        const double angle = std::atan(checkedFloat("1 / di", [&] { return 1.0 / double(di); }));
-        return double(dimmenx) * 4 * angle / 3.1415;
-    });
-    const double sizey = checkedFloat("sizey", [&] {
-        const double angle = std::atan(checkedFloat("1 / di", [&] { return 1.0 / double(di); }));
-        return double(dimmeny) * 4 * angle / 3.1415;
-    });
+    const Double sizex = dimmenx * 4 * Atn(1 / Double(di)) / 3.1415;
+    const Double sizey = dimmeny * 4 * Atn(1 / Double(di)) / 3.1415;
 
     PictureBox& hidden = isTrue(Picture1(0).Visible()) ? Picture1(1) : Picture1(0);
     hidden.Cls();
-    const float left = checkedFloat("left edge", [&] { return float(double(dimmenx / 2) - sizex / 2); });
-    const float top = checkedFloat("top edge", [&] { return float(double(dimmeny / 2) - sizey / 2); });
-    hidden.PaintPicture(Image1.Picture(), left, top, float(sizex), float(sizey));
+    hidden.PaintPicture(Image1.Picture(), dimmenx / 2 - sizex / 2, dimmeny / 2 - sizey / 2, sizex, sizey);
 
-    bred = static_cast<std::int16_t>(Picture1(0).Visible());
+    bred = std::int16_t(Picture1(0).Visible());
     Picture1(0).setVisible(Picture1(1).Visible());
-    Picture1(1).setVisible(Boolean{bred});
+    Picture1(1).setVisible(Boolean{bred.value()});
 }
 
 }  // namespace vantage

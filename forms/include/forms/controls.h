@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "forms/numbers.h"
 #include "forms/picture.h"
 #include "forms/settings.h"
 #include "forms/values.h"
@@ -37,10 +38,10 @@ public:
     Twips Top() const;
     Twips Width() const;
     Twips Height() const;
-    void setLeft(Twips value);
-    void setTop(Twips value);
-    void setWidth(Twips value);
-    void setHeight(Twips value);
+    void setLeft(Single value);
+    void setTop(Single value);
+    void setWidth(Single value);
+    void setHeight(Single value);
 
     // The inner size, without the border.
     Twips ScaleWidth() const;
@@ -56,8 +57,8 @@ public:
     // Erases what was drawn at run time; the backdrop stays.
     void Cls();
     // The whole picture stretched into the rectangle, clipped to the surface.
-    void PaintPicture(const forms::Picture& picture, Twips left, Twips top, Twips width,
-                      Twips height);
+    void PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
+                      Single height);
 
     KeyHandler KeyDown;
 
@@ -99,15 +100,16 @@ public:
     Twips Top() const { return top_; }
     Twips Width() const { return width_; }
     Twips Height() const { return height_; }
-    void setLeft(Twips value);
-    void setTop(Twips value);
-    void setWidth(Twips value);
-    void setHeight(Twips value);
+    void setLeft(Single value);
+    void setTop(Single value);
+    void setWidth(Single value);
+    void setHeight(Single value);
     bool Stretch() const { return stretch_; }
     bool isVisible() const { return visible_; }
 
     const forms::Picture& Picture() const { return picture_; }
-    // Without stretching the control takes the picture's own size.
+    // The control keeps its rectangle: stretched, the picture fills it;
+    // otherwise the picture is shown at its own size, clipped to it.
     void setPicture(const forms::Picture& picture);
 
     // The container's widget draws the image; these keep it informed.
