@@ -112,8 +112,7 @@ TEST_F(GlimpseWayland, ShortGridFileShowsMessageBoxAndExitsWithStatusOne)
     EXPECT_TRUE(program.running()) << "ended before the message was answered";
 
     ASSERT_TRUE(session.waitForFocus("glimpse"));
-    ASSERT_NO_FATAL_FAILURE(pressKeys({"Return"}));
-    ASSERT_TRUE(program.waitForExit()) << "still running after Return";
+    ASSERT_NO_FATAL_FAILURE(answerBox());
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(program.errorLineWith("tarn1.pic").toStdString(),
         "glimpse: input past end of file: x:\\Игровые проекты\\Rockpool\\library\\tarn1.pic ("

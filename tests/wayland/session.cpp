@@ -286,7 +286,7 @@ ToolResult Session::keys(const QStringList& keys, int delayMs) const
 {
     // Each run makes a new virtual keyboard, and keys sent before the client
     // has its keymap are lost: wait a moment, then send them all in one run.
-    QStringList args{"-s", "400"};
+    QStringList args{"-s", "600"};
     for (const QString& key : keys) {
         args += wtypeArgs(key);
         if (delayMs > 0)

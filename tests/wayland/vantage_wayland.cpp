@@ -132,8 +132,7 @@ TEST_F(VantageWayland, MissingSubjectShowsMessageBoxAndExitsWithStatusOne)
     EXPECT_TRUE(program.running()) << "ended before the message was answered";
 
     ASSERT_TRUE(session.waitForFocus("vantage"));
-    ASSERT_NO_FATAL_FAILURE(pressKeys({"Return"}));
-    ASSERT_TRUE(program.waitForExit()) << "still running after Return";
+    ASSERT_NO_FATAL_FAILURE(answerBox());
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(program.errorLineWith("b.bmp").toStdString(),
         "vantage: file not found: x:\\b.bmp (" + QDir(drive).filePath("b.bmp").toStdString() + ")")

@@ -71,4 +71,16 @@ void ViewerTest::pressAndClick(const QStringList& steps)
     flush();
 }
 
+void ViewerTest::answerBox()
+{
+    // A box the compositor has focused may not have taken the keyboard in
+    // the program yet; another Return does no harm once it is gone.
+    for (int tries = 0; tries < 3; ++tries) {
+        ASSERT_NO_FATAL_FAILURE(pressKeys({"Return"}));
+        if (program.waitForExit(5000))
+            return;
+    }
+    FAIL() << "still running after Return";
+}
+
 }  // namespace wayland

@@ -35,6 +35,8 @@ protected:
     // Keys and clicks in turn: "click:X,Y" clicks the left button at X, Y of
     // the window's inside, anything else is a key.
     void pressAndClick(const QStringList& steps);
+    // Return to the focused message box until the program ends.
+    void answerBox();
 
     Session& session;
     QString drive;
