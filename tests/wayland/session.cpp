@@ -83,11 +83,22 @@ QStringList wtypeArgs(const QString& key)
     return args;
 }
 
+// Where the scratch folder goes: the usual temporary folder, unless the
+// session's user could not enter it (a TMPDIR under root's home).
+QString scratchTemplate()
+{
+    const QString name = "/wayland-session-XXXXXX";
+    for (QFileInfo dir(QDir::tempPath()); !dir.isRoot(); dir = QFileInfo(dir.absolutePath()))
+        if (!(dir.permissions() & QFile::ExeOther))
+            return "/tmp" + name;
+    return QDir::tempPath() + name;
+}
+
 }  // namespace
 
 Session::Session() : Session(Options{}) {}
 
-Session::Session(const Options& options) : options_(options)
+Session::Session(const Options& options) : options_(options), scratch_(scratchTemplate())
 {
     start();
 }
