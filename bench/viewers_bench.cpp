@@ -82,7 +82,7 @@ double referenceCopyNs(std::size_t bytes)
 
 std::size_t surfaceBytes(forms::SurfaceWidget& surface)
 {
-    return std::size_t(surface.backing().sizeInBytes());
+    return std::size_t(surface.surface().image().sizeInBytes());
 }
 
 void pressKey(forms::FormWindow& window, int key)

@@ -1,31 +1,37 @@
 # Installs the build into a scratch DESTDIR, checks that everything a desktop
 # needs is where it looks and that the manifest lists every file installed,
-# then uninstalls and checks that nothing is left under the prefix.
-# The build's own install_manifest.txt is put back as it was.
+# then uninstalls and checks that nothing is left under the prefix. The
+# install goes to another prefix than the configured one, as
+# `cmake --install --prefix` does, and uninstall is told only the configured
+# one, as the uninstall target is. The build's own install_manifest.txt and
+# install_prefix.txt are put back as they were.
 #
-#   cmake -DBUILD_DIR= -DWORK_DIR= -DUNINSTALL= -DHICOLOR= -DBINDIR= -DDATADIR=
-#         -DVIEWERS=a,b -DICON_SIZES=16,32 -P check_install.cmake
+#   cmake -DBUILD_DIR= -DWORK_DIR= -DUNINSTALL= -DCONFIGURED_PREFIX= -DHICOLOR= -DBINDIR=
+#         -DDATADIR= -DDATA_NAME= -DVIEWERS=a,b -DICON_SIZES=16,32 -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" VIEWERS "${VIEWERS}")
 string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
 set(prefix /opt/viewers-test)
 set(root "${WORK_DIR}/root")
-set(manifest "${BUILD_DIR}/install_manifest.txt")
-set(saved "${WORK_DIR}/install_manifest.saved")
+set(records install_manifest.txt install_prefix.txt)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${root}")
-if(EXISTS "${manifest}")
-  file(RENAME "${manifest}" "${saved}")
-endif()
+file(MAKE_DIRECTORY "${root}" "${WORK_DIR}/saved")
+foreach(record IN LISTS records)
+  if(EXISTS "${BUILD_DIR}/${record}")
+    file(RENAME "${BUILD_DIR}/${record}" "${WORK_DIR}/saved/${record}")
+  endif()
+endforeach()
 
 function(restore_manifest)
-  if(EXISTS "${manifest}")
-    file(RENAME "${manifest}" "${WORK_DIR}/install_manifest.txt")
-  endif()
-  if(EXISTS "${saved}")
-    file(RENAME "${saved}" "${manifest}")
-  endif()
+  foreach(record IN LISTS records)
+    if(EXISTS "${BUILD_DIR}/${record}")
+      file(RENAME "${BUILD_DIR}/${record}" "${WORK_DIR}/${record}")
+    endif()
+    if(EXISTS "${WORK_DIR}/saved/${record}")
+      file(RENAME "${WORK_DIR}/saved/${record}" "${BUILD_DIR}/${record}")
+    endif()
+  endforeach()
 endfunction()
 
 execute_process(
@@ -48,6 +54,14 @@ foreach(viewer IN LISTS VIEWERS)
   endforeach()
 endforeach()
 
+# The demo that fills a new drive folder, and the translations.
+list(APPEND expected
+  ${DATADIR}/${DATA_NAME}/demo/x/p.bmp
+  ${DATADIR}/${DATA_NAME}/demo/x/p2.bmp
+  ${DATADIR}/${DATA_NAME}/demo/x/b.bmp
+  "${DATADIR}/${DATA_NAME}/demo/x/Игровые проекты/Rockpool/library/tarn1.pic"
+  ${DATADIR}/${DATA_NAME}/translations/forms_ru.qm)
+
 set(failures "")
 foreach(file IN LISTS expected)
   if(NOT EXISTS "${root}${prefix}/${file}")
@@ -62,7 +76,7 @@ foreach(viewer IN LISTS VIEWERS)
 endforeach()
 
 # The manifest is what uninstall trusts: it must name every installed file.
-file(STRINGS "${WORK_DIR}/install_manifest.txt" listed)
+file(STRINGS "${WORK_DIR}/install_manifest.txt" listed ENCODING UTF-8)
 file(GLOB_RECURSE present RELATIVE "${root}" "${root}/*")
 foreach(file IN LISTS present)
   if(NOT "/${file}" IN_LIST listed)
@@ -75,7 +89,8 @@ endif()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${root}
-          ${CMAKE_COMMAND} -DMANIFEST=${WORK_DIR}/install_manifest.txt -DPREFIX=${prefix}
+          ${CMAKE_COMMAND} -DMANIFEST=${WORK_DIR}/install_manifest.txt
+          -DPREFIX_FILE=${WORK_DIR}/install_prefix.txt -DPREFIX=${CONFIGURED_PREFIX}
           -DHICOLOR=${HICOLOR} -P ${UNINSTALL}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)

@@ -1,18 +1,25 @@
 # Removes what the last `cmake --install` put in place, as its manifest
 # lists, under the same DESTDIR; then the folders that this left empty, up to
 # the install prefix. A hicolor icon cache that is there gets refreshed.
+# The prefix is the one the install recorded in PREFIX_FILE, when there is
+# one (it may have been given with `cmake --install --prefix`), else PREFIX.
 #
-#   cmake -DMANIFEST=<install_manifest.txt> -DPREFIX=<prefix> [-DHICOLOR=<dir>] -P uninstall.cmake
+#   cmake -DMANIFEST=<install_manifest.txt> [-DPREFIX_FILE=<file>] -DPREFIX=<prefix>
+#         [-DHICOLOR=<dir>] -P uninstall.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED MANIFEST OR NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: no ${MANIFEST} (install first)")
+endif()
+if(DEFINED PREFIX_FILE AND EXISTS "${PREFIX_FILE}")
+  file(READ "${PREFIX_FILE}" PREFIX)
 endif()
 if(NOT DEFINED PREFIX OR NOT IS_ABSOLUTE "${PREFIX}")
   message(FATAL_ERROR "uninstall: PREFIX must be the absolute install prefix")
 endif()
 
 set(destdir "$ENV{DESTDIR}")
-file(STRINGS "${MANIFEST}" installed)
+# UTF-8: without it, file(STRINGS) drops the letters of a Cyrillic name.
+file(STRINGS "${MANIFEST}" installed ENCODING UTF-8)
 set(folders)
 foreach(file IN LISTS installed)
   set(path "${destdir}${file}")

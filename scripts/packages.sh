@@ -1,21 +1,23 @@
-# Sourced by the scripts: the Debian packages the project needs to build and
-# run (PACKAGES) and, on top of them, to run every test (TEST_PACKAGES), and
-# a function that installs the ones missing (as root, or with sudo; otherwise
+# Sourced by the scripts: the Debian packages the project needs, those for
+# running apart from those for testing, and a function that installs the ones missing (as root, or with sudo; otherwise
 # it prints the apt-get line to run and fails).
 
-PACKAGES=(
+# Building and running the programs.
+RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
-  libwayland-dev
+  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   fontconfig fonts-dejavu-core
+)
+# The tests, benchmarks and screenshots besides.
+TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev libx11-dev libxtst-dev
   xvfb xauth xdotool x11-utils
   desktop-file-utils openbox wmctrl
+  sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks
+  dpkg-dev file lintian           # building the Debian package and checking it
 )
-
-TEST_PACKAGES=(
-  sway wtype grim       # a headless Wayland compositor, keys, screenshots
-  dpkg-dev file lintian # building the Debian package and checking it
-)
+PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 ensure_packages() {
   local missing=() package

@@ -16,8 +16,13 @@ namespace forms {
 PictureBox::PictureBox(Form& form, const PictureBoxSettings& settings)
     : form_(form)
     , index_(settings.Index)
+    , left_(settings.Left)
+    , top_(settings.Top)
+    , width_(settings.Width)
+    , height_(settings.Height)
     , widget_(new SurfaceWidget(form.window(), *this, settings))
 {
+    place(left_, top_, width_, height_);
 }
 
 PictureBox::~PictureBox()
@@ -25,26 +30,18 @@ PictureBox::~PictureBox()
     delete widget_;
 }
 
-Twips PictureBox::Left() const { return widget_->twipsLeft(); }
-Twips PictureBox::Top() const { return widget_->twipsTop(); }
-Twips PictureBox::Width() const { return widget_->twipsWidth(); }
-Twips PictureBox::Height() const { return widget_->twipsHeight(); }
+void PictureBox::setLeft(Single value) { place(value, top_, width_, height_); }
+void PictureBox::setTop(Single value) { place(left_, value, width_, height_); }
+void PictureBox::setWidth(Single value) { place(left_, top_, value, height_); }
+void PictureBox::setHeight(Single value) { place(left_, top_, width_, value); }
 
-void PictureBox::setLeft(Single value)
+void PictureBox::place(Twips left, Twips top, Twips width, Twips height)
 {
-    widget_->setTwipsGeometry(value, Top(), Width(), Height());
-}
-void PictureBox::setTop(Single value)
-{
-    widget_->setTwipsGeometry(Left(), value, Width(), Height());
-}
-void PictureBox::setWidth(Single value)
-{
-    widget_->setTwipsGeometry(Left(), Top(), value, Height());
-}
-void PictureBox::setHeight(Single value)
-{
-    widget_->setTwipsGeometry(Left(), Top(), Width(), value);
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    widget_->setGeometry(pixelRect(left, top, width, height));
 }
 
 Twips PictureBox::ScaleWidth() const { return float(widget_->innerSize().width()) * twipsPerPixel; }
@@ -65,12 +62,14 @@ void PictureBox::setVisible(Boolean value)
 void PictureBox::setPicture(const forms::Picture& picture)
 {
     picture_ = picture;
-    widget_->setBackdrop(picture);
+    widget_->surface().setBackdrop(picture_.data());
+    widget_->showChanges();
 }
 
 void PictureBox::Cls()
 {
-    widget_->clear();
+    widget_->surface().cls();
+    widget_->showChanges();
 }
 
 void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
@@ -78,7 +77,8 @@ void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single
 {
     if (!picture.data())
         raise(ErrorCode::NotAPicture, "PaintPicture was given no picture");
-    widget_->paintPicture(*picture.data(), logicalRect(left, top, width, height));
+    widget_->surface().paintPicture(*picture.data(), logicalRect(left, top, width, height));
+    widget_->showChanges();
 }
 
 ControlArray::ControlArray(Form& form, std::initializer_list<PictureBoxSettings> elements)
@@ -107,29 +107,13 @@ const PictureBox& ControlArray::operator()(std::int16_t index) const
     return const_cast<ControlArray&>(*this)(index);
 }
 
-std::int16_t ControlArray::LBound() const
-{
-    std::int16_t lowest = elements_.empty() ? 0 : elements_.front()->Index();
-    for (const auto& element : elements_)
-        lowest = std::min(lowest, element->Index());
-    return lowest;
-}
-
-std::int16_t ControlArray::UBound() const
-{
-    std::int16_t highest = elements_.empty() ? -1 : elements_.front()->Index();
-    for (const auto& element : elements_)
-        highest = std::max(highest, element->Index());
-    return highest;
-}
-
 Image::Image(Form& container, const ImageSettings& settings)
-    : Image(static_cast<Host&>(container.window()), settings)
+    : Image(container.window().images(), settings)
 {
 }
 
 Image::Image(PictureBox& container, const ImageSettings& settings)
-    : Image(static_cast<Host&>(container.widget()), settings)
+    : Image(container.widget().images(), settings)
 {
 }
 

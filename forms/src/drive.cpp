@@ -41,16 +41,18 @@ fs::path driveRoot(char letter)
            / std::string(1, lower);
 }
 
-void ensureDriveFolder(char letter)
+bool ensureDriveFolder(char letter)
 {
     if (namedFolder(letter))
-        return;
+        return false;
     std::error_code ec;
     const fs::path root = driveRoot(letter);
     if (fs::exists(root, ec))
-        return;
-    if (fs::create_directories(root, ec))
-        fs::permissions(root, fs::perms::owner_all, ec);  // as private as the data folders
+        return false;
+    if (!fs::create_directories(root, ec))
+        return false;
+    fs::permissions(root, fs::perms::owner_all, ec);  // as private as the data folders
+    return true;
 }
 
 namespace {

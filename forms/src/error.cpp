@@ -7,22 +7,25 @@
 
 #include <cstdio>
 
+#include "program_files.h"
+#include "translation.h"
+
 namespace forms {
 
 const char* reasonText(ErrorCode code)
 {
     switch (code) {
-    case ErrorCode::FileNotFound: return "file not found";
-    case ErrorCode::PathNotFound: return "path not found";
-    case ErrorCode::NotAPicture: return "not a picture";
-    case ErrorCode::PictureTooLarge: return "picture too large";
-    case ErrorCode::InputPastEndOfFile: return "input past end of file";
-    case ErrorCode::BadFileNumber: return "bad file number";
-    case ErrorCode::FileAlreadyOpen: return "file already open";
-    case ErrorCode::DivisionByZero: return "division by zero";
-    case ErrorCode::Overflow: return "overflow";
-    case ErrorCode::InvalidOperation: return "invalid operation";
-    case ErrorCode::OutOfMemory: return "out of memory";
+    case ErrorCode::FileNotFound: return QT_TRANSLATE_NOOP("forms", "file not found");
+    case ErrorCode::PathNotFound: return QT_TRANSLATE_NOOP("forms", "path not found");
+    case ErrorCode::NotAPicture: return QT_TRANSLATE_NOOP("forms", "not a picture");
+    case ErrorCode::PictureTooLarge: return QT_TRANSLATE_NOOP("forms", "picture too large");
+    case ErrorCode::InputPastEndOfFile: return QT_TRANSLATE_NOOP("forms", "input past end of file");
+    case ErrorCode::BadFileNumber: return QT_TRANSLATE_NOOP("forms", "bad file number");
+    case ErrorCode::FileAlreadyOpen: return QT_TRANSLATE_NOOP("forms", "file already open");
+    case ErrorCode::DivisionByZero: return QT_TRANSLATE_NOOP("forms", "division by zero");
+    case ErrorCode::Overflow: return QT_TRANSLATE_NOOP("forms", "overflow");
+    case ErrorCode::InvalidOperation: return QT_TRANSLATE_NOOP("forms", "invalid operation");
+    case ErrorCode::OutOfMemory: return QT_TRANSLATE_NOOP("forms", "out of memory");
     }
     return "error";
 }
@@ -60,7 +63,11 @@ void defaultReport(const RuntimeError& error)
     const QString program = QCoreApplication::instance()
                                 ? QCoreApplication::applicationName()
                                 : QStringLiteral("forms");
-    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), error.what());
+    // The subject goes out as its bytes: a host name need not be UTF-8.
+    const QString reason = translated(reasonText(error.code()));
+    const std::string& subject = error.subject();
+    std::fprintf(stderr, "%s: %s%s%s\n", program.toLocal8Bit().constData(),
+                 reason.toLocal8Bit().constData(), subject.empty() ? "" : ": ", subject.c_str());
     std::fflush(stderr);
 
     // A second error while the box is up (or while the program ends) is
@@ -72,7 +79,12 @@ void defaultReport(const RuntimeError& error)
         Showing() { showingBox = true; }
         ~Showing() { showingBox = false; }
     } showing;
-    QMessageBox::critical(nullptr, program, QString::fromUtf8(error.what()));
+    QString message = reason;
+    if (!subject.empty())
+        message += ": " + QString::fromUtf8(subject.data(), qsizetype(subject.size()));
+    if (const QString advice = adviceFor(error); !advice.isEmpty())
+        message += "\n\n" + advice;
+    QMessageBox::critical(nullptr, program, message);
 }
 
 }  // namespace

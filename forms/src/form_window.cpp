@@ -12,9 +12,7 @@
 
 #include "dispatch.h"
 #include "forms/form.h"
-#include "image_paint.h"
 #include "keymap.h"
-#include "picture_data.h"
 #include "pixels.h"
 #include "surface_widget.h"
 
@@ -25,6 +23,7 @@ FormWindow::FormWindow(Form& form, const FormSettings& settings)
     , settings_(settings)
     , keyPreview_(settings.KeyPreview)
     , backColor_(QColor::fromRgb(settings.BackColor.toRgb()))
+    , images_(*this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -92,13 +91,28 @@ void FormWindow::showForm()
             setGeometry(s->availableGeometry());
         showMaximized();
     } else {
+        keepOnScreen();
         show();
     }
     // Without a window manager no window gets the keyboard by itself.
     activateWindow();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        raise();
+    raise();
     focusFirstControl();
+}
+
+void FormWindow::keepOnScreen()
+{
+    // A layout position made for a larger screen (or a smaller scale) can put
+    // part of the window off this one: move it on, as far as it fits.
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    QRect placed = geometry();
+    placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height())));
+    if (placed != geometry())
+        move(placed.topLeft());
 }
 
 void FormWindow::focusFirstControl()
@@ -121,12 +135,14 @@ void FormWindow::controlVisibilityChanged(SurfaceWidget* control, bool hadFocus)
         focusFirstControl();
 }
 
-void FormWindow::deliverKey(std::int16_t keyCode, std::int16_t shift, const KeyHandler& controlHandler)
+void FormWindow::deliverKey(const QKeyEvent& event, const KeyHandler& target)
 {
-    if (keyPreview_ && form_.KeyDown)
+    std::int16_t keyCode = virtualKey(event.key(), event.modifiers());
+    std::int16_t shift = shiftState(event.modifiers());
+    if (keyPreview_ && form_.KeyDown && &target != &form_.KeyDown)
         dispatch([&] { form_.KeyDown(keyCode, shift); });
-    if (controlHandler)
-        dispatch([&] { controlHandler(keyCode, shift); });
+    if (target)
+        dispatch([&] { target(keyCode, shift); });
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
@@ -140,10 +156,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
         QCoreApplication::sendEvent(control, event);
         return;
     }
-    std::int16_t keyCode = virtualKey(event->key(), event->modifiers());
-    std::int16_t shift = shiftState(event->modifiers());
-    if (form_.KeyDown)
-        dispatch([&] { form_.KeyDown(keyCode, shift); });
+    deliverKey(*event, form_.KeyDown);
 }
 
 void FormWindow::cls()
@@ -175,33 +188,14 @@ void FormWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), backColor_);
-    for (const Image* image : images_)
-        paintImage(painter, *image);
+    // Drawing the images scales pictures, which can run out of memory: that
+    // is the runtime error, as it is in a handler.
+    dispatch([&] { images_.paint(painter); });
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font());
     for (const Printed& item : printed_)
         if (event->rect().intersects(item.bounds))
             painter.drawText(item.position + QPointF(0, metrics.ascent()), item.text);
-}
-
-void FormWindow::imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
-                            Twips oldHeight)
-{
-    const QRectF old = logicalRect(oldLeft, oldTop, oldWidth, oldHeight);
-    const QRectF now = logicalRect(image.Left(), image.Top(), image.Width(), image.Height());
-    update((old | now).toAlignedRect().adjusted(-1, -1, 1, 1));
-}
-
-void FormWindow::addImage(const Image& image)
-{
-    images_.push_back(&image);
-    update();
-}
-
-void FormWindow::removeImage(const Image& image)
-{
-    std::erase(images_, &image);
-    update();
 }
 
 }  // namespace forms

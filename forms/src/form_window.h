@@ -10,13 +10,14 @@
 
 #include "forms/controls.h"
 #include "forms/settings.h"
+#include "image_layer.h"
 
 namespace forms {
 
 class Form;
 class SurfaceWidget;
 
-class FormWindow : public QWidget, public Image::Host {
+class FormWindow : public QWidget {
 public:
     FormWindow(Form& form, const FormSettings& settings);
     ~FormWindow() override;
@@ -27,7 +28,6 @@ public:
 
     void addControl(SurfaceWidget* control);
     void removeControl(SurfaceWidget* control);
-    const std::vector<SurfaceWidget*>& controls() const { return controls_; }
 
     // Shows the window as its settings say and gives the focus to the first
     // control in tab order that is visible and can take it.
@@ -36,16 +36,15 @@ public:
     // Called when a control is hidden or shown, to keep keys arriving.
     void controlVisibilityChanged(SurfaceWidget* control, bool hadFocus);
 
-    void deliverKey(std::int16_t keyCode, std::int16_t shift, const KeyHandler& controlHandler);
+    // A key for the control whose handler is `target` (or for the form
+    // itself): the form hears it first when it previews keys.
+    void deliverKey(const QKeyEvent& event, const KeyHandler& target);
 
     void cls();
     void print(const QString& text);
     QStringList printedTexts() const;  // what Print wrote since Cls
 
-    void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
-                    Twips oldHeight) override;
-    void addImage(const Image& image) override;
-    void removeImage(const Image& image) override;
+    ImageLayer& images() { return images_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +52,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void keepOnScreen();
     void updateFocusPolicy();
     SurfaceWidget* firstFocusableControl() const;
 
@@ -67,7 +67,7 @@ private:
     bool keyPreview_;
     QColor backColor_;
     std::vector<SurfaceWidget*> controls_;  // in tab order
-    std::vector<const Image*> images_;
+    ImageLayer images_;
     std::vector<Printed> printed_;
     QPointF printPosition_;
     bool focusLost_ = false;

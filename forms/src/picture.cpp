@@ -222,6 +222,8 @@ Picture LoadPicture(std::string_view path)
     } else {
         reader.setDecideFormatFromContent(true);
     }
+    // A photo stands as its camera's orientation tag says.
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTimer>
 
 #include "dispatch.h"
@@ -10,6 +11,9 @@
 #include "forms/form.h"
 #include "forms/picture.h"
 #include "form_window.h"
+#include "forms/textinput.h"
+#include "program_files.h"
+#include "translation.h"
 #include "surface_widget.h"
 #include "test_support.h"
 
@@ -77,4 +81,54 @@ TEST(Program, ClosingTheWindowEndsItWithStatusZero)
     EXPECT_EQ(runForm(form), 0);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(recorder.errors.empty());
+}
+
+// The box tells what a file of the program is for and where it belongs, in
+// the host's terms, whichever folder is missing on the way.
+TEST(ErrorBox, SaysWhatTheFileIsForAndTheFolderToPutItIn)
+{
+    fixtures::ScratchDrive drive;
+    drive.write("p2.bmp", "not a picture at all");
+    const Program program{
+        .name = "viewer",
+        .files = {{"x:\\b.bmp", FileUse::Subject},
+                  {"x:\\p2.bmp", FileUse::Backdrop},
+                  {"x:\\Games\\library\\grid.pic", FileUse::Grid}},
+    };
+    setRunningProgram(&program);
+    struct Row {
+        std::function<void()> fail;
+        QString advice;
+    };
+    const QString root = QString::fromStdString(drive.root().string());
+    const Row rows[] = {
+        {[] { LoadPicture("x:\\b.bmp"); },
+         "x:\\b.bmp is the subject picture.\nPut it in the folder\n" + root},
+        {[] { LoadPicture("x:\\p2.bmp"); },
+         "x:\\p2.bmp is the backdrop picture.\nReplace it in the folder\n" + root},
+        {[] { Open("x:\\Games\\library\\grid.pic", 1); },
+         "x:\\Games\\library\\grid.pic is the grid file.\nPut it in the folder\n" + root
+             + "/Games/library"},
+        {[] { LoadPicture("x:\\other.bmp"); }, ""},
+    };
+    for (const Row& row : rows) {
+        const RuntimeError error = fixtures::errorOf(row.fail);
+        EXPECT_EQ(adviceFor(error).toStdString(), row.advice.toStdString()) << error.what();
+    }
+    setRunningProgram(nullptr);
+}
+
+TEST(ErrorBox, SpeaksRussianWhenTheLocaleDoes)
+{
+    fixtures::ScratchDrive drive;
+    const Program program{.name = "viewer", .files = {{"x:\\b.bmp", FileUse::Subject}}};
+    setRunningProgram(&program);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const RuntimeError error = fixtures::errorOf([] { LoadPicture("x:\\b.bmp"); });
+    EXPECT_EQ(translated(reasonText(error.code())).toStdString(), "файл не найден");
+    EXPECT_EQ(adviceFor(error).toStdString(), "x:\\b.bmp — это рисунок предмета.\nПоложите его в папку\n"
+                                                  + drive.root().string());
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(translated(reasonText(error.code())).toStdString(), "file not found");
+    setRunningProgram(nullptr);
 }

@@ -42,7 +42,7 @@ struct FlipForm : Form {
     ControlArray Picture1;
 };
 
-QRgb surfacePixel(PictureBox& box, int x, int y) { return box.widget().backing().pixel(x, y); }
+QRgb surfacePixel(PictureBox& box, int x, int y) { return box.widget().surface().image().pixel(x, y); }
 
 }  // namespace
 
@@ -109,14 +109,14 @@ TEST(Image, OnASurfaceItIsStretchedAboveTheBackdropAndClipped)
     image.setPicture(solid(3, 7, Qt::red));
     EXPECT_EQ(image.Width(), 300);  // stretching keeps the control's size
 
-    QImage shown = box.widget().render();
+    QImage shown = fixtures::shown(box);
     EXPECT_EQ(shown.pixel(15, 15), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(5, 5), qRgb(0, 0, 255));
 
     image.setLeft(-150);
     image.setTop(1200);
     image.setWidth(3000);
-    shown = box.widget().render();
+    shown = fixtures::shown(box);
     EXPECT_EQ(shown.pixel(0, 90), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(97, 97), qRgb(255, 0, 0));
     EXPECT_EQ(shown.size(), QSize(98, 98));

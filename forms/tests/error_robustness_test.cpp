@@ -17,6 +17,7 @@
 
 #include "dispatch.h"
 #include "forms/error.h"
+#include "forms/form.h"
 #include "forms/picture.h"
 #include "forms/textinput.h"
 #include "test_support.h"
@@ -47,13 +48,14 @@ std::string standardErrorOf(const std::function<void()>& f)
     return text;
 }
 
-// The exit status of a program whose Load is `load`, as Application::run
-// gives it when Load fails.
+// The exit status of a program whose Load is `load` (which fails, so the
+// window is never shown and no event loop runs).
 int loadStatus(const std::function<void()>& load)
 {
     resetProgramFailed();
-    dispatch(load);
-    return programFailed() ? 1 : 0;
+    Form form({});
+    form.Load = load;
+    return runForm(form);
 }
 
 }  // namespace

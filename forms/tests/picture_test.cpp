@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -67,6 +68,64 @@ TEST(LoadPicture, ReadsOtherFormatsWhateverTheName)
     const Picture picture = LoadPicture("x:\\really_a_png.bmp");
     EXPECT_EQ(picture.pixelWidth(), 3);
     EXPECT_EQ(pixel(picture, 2, 1), qRgb(0, 255, 0));
+}
+
+// A JPEG as a phone writes it: the pixels as the sensor lay, and an Exif
+// orientation tag saying how to turn them (6: a quarter turn clockwise).
+namespace {
+std::string jpegWithOrientation(const QImage& stored, std::uint16_t orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(stored.save(&buffer, "JPEG", 100));
+    // Exif header, a big-endian TIFF header and one IFD entry: tag 0x0112, SHORT, 1.
+    const char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                         0x01, 0x12, 0, 3, 0, 0, 0, 1, char(orientation >> 8), char(orientation),
+                         0, 0, 0, 0, 0, 0};
+    const int length = int(sizeof exif) + 2;
+    const QByteArray app1 = QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff)
+                            + QByteArray(exif, sizeof exif);
+    jpeg.insert(2, app1);  // right after the start-of-image marker
+    return jpeg.toStdString();
+}
+}  // namespace
+
+TEST(LoadPicture, APhotoStandsAsItsOrientationTagSays)
+{
+    fixtures::ScratchDrive drive;
+    // Stored 40 x 20: red on the left half, blue on the right. Turned a
+    // quarter clockwise it is 20 x 40, red on top.
+    QImage stored(40, 20, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, 20, 20, Qt::red);
+    drive.write("photo.jpg", jpegWithOrientation(stored, 6));
+
+    const Picture picture = LoadPicture("x:\\photo.jpg");
+    ASSERT_EQ(picture.pixelWidth(), 20);
+    ASSERT_EQ(picture.pixelHeight(), 40);
+    const QRgb top = pixel(picture, 10, 5), bottom = pixel(picture, 10, 35);
+    EXPECT_GT(qRed(top), 200) << std::hex << top;
+    EXPECT_LT(qBlue(top), 60) << std::hex << top;
+    EXPECT_GT(qBlue(bottom), 200) << std::hex << bottom;
+    EXPECT_LT(qRed(bottom), 60) << std::hex << bottom;
+}
+
+// The formats beyond Qt's own come from its image-format plugins, which the
+// programs need installed.
+TEST(LoadPicture, ReadsTiffAndWebP)
+{
+    fixtures::ScratchDrive drive;
+    for (const char* format : {"TIFF", "WEBP"}) {
+        SCOPED_TRACE(format);
+        const std::string name = std::string("picture_") + format;
+        drive.writeImage(name, fixtures::solidImage(6, 4, QColor(0, 160, 0)), format);
+        const Picture picture = LoadPicture("x:\\" + name);
+        ASSERT_EQ(picture.pixelWidth(), 6);
+        ASSERT_EQ(picture.pixelHeight(), 4);
+        const QRgb middle = pixel(picture, 3, 2);
+        EXPECT_LT(std::abs(qGreen(middle) - 160) + qRed(middle) + qBlue(middle), 12) << std::hex << middle;
+    }
 }
 
 TEST(LoadPicture, ReportsEachBadFileInItsOwnWords)

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "surface_widget.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
@@ -193,16 +195,13 @@ void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(form.window().windowHandle(), key, modifiers);
 }
 
-int holdKeys(Form& form, const HeldKeys& keys)
+void holdKeys(Form& form, const HeldKeys& keys)
 {
-    int sent = 0;
     for (const auto& [key, times] : keys)
         for (int i = 0; i < times; ++i) {
             QTest::keyPress(form.window().windowHandle(), key);
             QApplication::processEvents();
-            ++sent;
         }
-    return sent;
 }
 
 std::int64_t memoryInUse()
@@ -226,6 +225,13 @@ RuntimeError errorOf(const std::function<void()>& f)
     }
     ADD_FAILURE() << "no runtime error";
     return RuntimeError(ErrorCode::InvalidOperation, "(none raised)");
+}
+
+QImage shown(PictureBox& box)
+{
+    SurfaceWidget& widget = box.widget();
+    const int b = widget.borderWidth();
+    return widget.grab(QRect(QPoint(b, b), widget.innerSize())).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace forms::fixtures

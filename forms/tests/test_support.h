@@ -16,6 +16,7 @@
 
 namespace forms {
 class Form;
+class PictureBox;
 }
 
 namespace forms::fixtures {
@@ -52,13 +53,17 @@ void startForm(Form& form);
 // A key pressed and released through the window, as a user presses it.
 void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Keys held down: each pressed, never released (as auto-repeat sends them),
-// and painted before the next. Returns how many presses were sent.
+// and painted before the next.
 using HeldKeys = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
-int holdKeys(Form& form, const HeldKeys& keys);
+void holdKeys(Form& form, const HeldKeys& keys);
 
 // Memory in use, in bytes: resident memory, or under AddressSanitizer (whose
 // quarantine keeps freed blocks resident a while) the live heap bytes.
 std::int64_t memoryInUse();
+
+// What a surface shows inside its border, the Images on it included, as the
+// widget paints it.
+QImage shown(PictureBox& box);
 
 // The runtime error that `f` raises; a test failure when it raises none.
 RuntimeError errorOf(const std::function<void()>& f);

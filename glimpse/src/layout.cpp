@@ -11,14 +11,12 @@ Form1::Form1()
           .BackColor = Color::rgb(255, 255, 255),
           .WindowState = WindowStates::Normal,
           .Left = 2445, .Top = 1485, .Width = 6255, .Height = 6285,
-          .AutoRedraw = true,
           .KeyPreview = false,
       })
     , Picture1(*this, {
           .Left = 120, .Top = 120, .Width = 6015, .Height = 6015,
           .Visible = true,
           .BorderStyle = BorderStyles::FixedSingle,
-          .AutoRedraw = false,
           .TabIndex = 0,
       })
     , Image1(Picture1, {

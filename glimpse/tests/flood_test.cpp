@@ -33,8 +33,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
         handler(key, shift);
         ++handled;  // only once the viewer's handler has returned
     };
-    int sent = 0;
-    const auto press = [&](const fixtures::HeldKeys& keys) { sent += fixtures::holdKeys(form, keys); };
+    const auto press = [&](const fixtures::HeldKeys& keys) { fixtures::holdKeys(form, keys); };
 
     // From 10: 9 Ups reach 1, 51 more stay there; 40 Downs walk to 41.
     press({{Qt::Key_Up, 60}, {Qt::Key_Down, 40}});
@@ -47,7 +46,6 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
            {Qt::Key_Down, 20}});
     const std::int64_t afterAll = fixtures::memoryInUse();
 
-    EXPECT_EQ(sent, 10000);
     EXPECT_EQ(handled, 10000);
     EXPECT_FALSE(programFailed());
     EXPECT_EQ(form.x, 21);

@@ -92,7 +92,7 @@ TEST_F(Glimpse, StartUpReadsTheGridInRowOrderAndPlacesNothing)
     EXPECT_EQ(form.dimmen, toInt16(form.Picture1.ScaleWidth()));
     EXPECT_EQ(placement(), QRectF(2520, 3360, 855, 855));
     // The subject shows stretched at its layout rectangle, over the backdrop.
-    const QImage shown = form.Picture1.widget().render();
+    const QImage shown = fixtures::shown(form.Picture1);
     EXPECT_EQ(shown.pixel(168 + 1, 224 + 1), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(168 + 55, 224 + 55), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(160, 220), qRgb(0, 255, 0));

@@ -177,4 +177,48 @@ TEST_P(HiDpi, TwiceTheDevicePixelsAndSharpAtScaleTwo)
 INSTANTIATE_TEST_SUITE_P(Viewers, HiDpi, ::testing::ValuesIn(viewers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Scaled so far that glimpse's layout position puts the window's lower part
+// below the screen, though there is room above: the window moves up onto
+// it. Its surface's border is whole at both scales, the outer corners too.
+TEST(GlimpseScaled, KeepsTheWindowOnTheScreenAndItsBorderWhole)
+{
+    const struct {
+        double scale;
+        QSize screen;
+    } rows[] = {{1.5, QSize(1024, 720)}, {2, QSize(1280, 900)}};
+    const auto isBorder = [](QRgb p) { return qRed(p) == 100 && qGreen(p) == 100 && qBlue(p) == 100; };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("scale " + std::to_string(row.scale));
+        XServer x(row.screen);
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        const std::string drive = x.scratch() + "/drive";
+        saveSolid(drive + "/p.bmp", QSize(1000, 800), QColor(0, 0, 255));
+        saveSolid(drive + "/b.bmp", QSize(64, 64), QColor(0, 128, 0));
+        saveGrid(drive);
+        Process glimpse = startViewer(x, DESKTOP_GLIMPSE, drive, row.scale);
+        const unsigned long window = x.waitForWindow("^Form1$");
+        ASSERT_NE(window, 0u) << viewerLog(x, DESKTOP_GLIMPSE);
+
+        const QRect placed = x.geometry(window);
+        // Logical pixels at 1.5 round to device pixels either way: one over.
+        const int rounding = row.scale == 2 ? 0 : 1;
+        EXPECT_TRUE(QRect(QPoint(0, 0), row.screen + QSize(rounding, rounding)).contains(placed))
+            << describe(placed);
+
+        // The border: the box of its grey, painted in full at every corner.
+        QImage shot;
+        QRect border;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = x.grab();
+            border = shot.isNull() ? QRect() : boundingBox(shot, placed, isBorder);
+            return !border.isEmpty() && qBlue(shot.pixel(border.center())) == 255;
+        })) << "the surface never showed its backdrop";
+        for (const QPoint corner : {border.topLeft(), border.topRight(), border.bottomLeft(),
+                                    border.bottomRight()})
+            EXPECT_TRUE(isBorder(shot.pixel(corner)))
+                << "corner " << corner.x() << "," << corner.y() << " is " << std::hex
+                << shot.pixel(corner) << " in border " << describe(border);
+    }
+}
+
 }  // namespace

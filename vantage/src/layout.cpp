@@ -13,7 +13,6 @@ Form1::Form1()
           .WindowState = WindowStates::Maximized,
           .MaxButton = false,
           .Left = 2970, .Top = 1395, .Width = 6240, .Height = 3015,
-          .AutoRedraw = false,
           .KeyPreview = false,
       })
     , Picture1(*this, {
@@ -23,8 +22,6 @@ Form1::Form1()
               .Visible = false,
               .BackColor = Color::system(SystemColor::InactiveBorder),
               .BorderStyle = BorderStyles::None,
-              .AutoRedraw = true,
-              .FillColor = Color::rgb(192, 192, 192),
               .TabIndex = 1,
           },
           {
@@ -33,8 +30,6 @@ Form1::Form1()
               .Visible = true,
               .BackColor = Color::system(SystemColor::ActiveBorder),
               .BorderStyle = BorderStyles::None,
-              .AutoRedraw = true,
-              .FillColor = Color::rgb(192, 192, 192),
               .TabIndex = 0,
           },
       })

@@ -28,8 +28,7 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
         handler(index, key, shift);
         ++handled;  // only once the viewer's handler has returned
     };
-    int sent = 0;
-    const auto press = [&](const fixtures::HeldKeys& keys) { sent += fixtures::holdKeys(form, keys); };
+    const auto press = [&](const fixtures::HeldKeys& keys) { fixtures::holdKeys(form, keys); };
 
     // From 10: 36 Ups reach 1, 24 more stay there; 40 Downs walk to 11.
     press({{Qt::Key_Up, 60}, {Qt::Key_Down, 40}});
@@ -42,7 +41,6 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
            {Qt::Key_Down, 400}});
     const std::int64_t afterAll = fixtures::memoryInUse();
 
-    EXPECT_EQ(sent, 10000);
     EXPECT_EQ(handled, 10000);
     EXPECT_FALSE(programFailed());
     EXPECT_EQ(form.x, 101.0f);

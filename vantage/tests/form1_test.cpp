@@ -37,7 +37,7 @@ protected:
     // The last subject painted on a surface, in twips.
     QRectF painted(std::int16_t index)
     {
-        const QRectF r = form.Picture1(index).widget().lastPaint();
+        const QRectF r = form.Picture1(index).widget().surface().drawn().back();
         return QRectF(r.x() * 15, r.y() * 15, r.width() * 15, r.height() * 15);
     }
 
@@ -70,14 +70,14 @@ TEST_F(Vantage, StartUpEnlargesBothSurfacesAndDrawsNoSubject)
     start();
     for (std::int16_t i = 0; i <= 1; ++i) {
         EXPECT_EQ(form.Picture1(i).widget().geometry(), QRect(16, 16, 761, 521)) << i;
-        EXPECT_EQ(form.Picture1(i).widget().backing().pixel(5, 5), qRgb(0, 255, 0)) << i;
+        EXPECT_EQ(form.Picture1(i).widget().surface().image().pixel(5, 5), qRgb(0, 255, 0)) << i;
     }
     EXPECT_EQ(form.x, 10);
     EXPECT_EQ(form.dimmenx, 11415);
     EXPECT_EQ(form.dimmeny, 7815);
     EXPECT_EQ(form.Image1.Picture().pixelWidth(), 16);
     // The centre shows the surface's own colour: no subject yet.
-    EXPECT_EQ(form.Picture1(0).widget().backing().pixel(380, 260), activeBorder);
+    EXPECT_EQ(form.Picture1(0).widget().surface().image().pixel(380, 260), activeBorder);
     EXPECT_EQ(visibleIndex(), 0);
     // Yellow in the margin the surfaces leave (the real window's geometry is
     // checked on a real X server).
@@ -122,7 +122,7 @@ TEST_F(Vantage, EachRedrawPaintsTheHiddenSurfaceAndFlips)
         EXPECT_EQ(visibleIndex(), hiddenBefore);
         EXPECT_EQ(form.bred, hiddenBefore == 1 ? -1 : 0);
         visible.push_back(visibleIndex());
-        const QImage& shown = form.Picture1(std::int16_t(visibleIndex())).widget().backing();
+        const QImage& shown = form.Picture1(std::int16_t(visibleIndex())).widget().surface().image();
         EXPECT_EQ(shown.pixel(380, 260), qRgb(255, 0, 0));  // the subject, centred
         EXPECT_EQ(shown.pixel(5, 5), qRgb(0, 255, 0));      // over the backdrop
     }
@@ -131,7 +131,7 @@ TEST_F(Vantage, EachRedrawPaintsTheHiddenSurfaceAndFlips)
     // The previous subject is erased: a far smaller frame leaves none of it.
     form.x = 500;
     form.c(form.x);
-    const QImage& shown = form.Picture1(std::int16_t(visibleIndex())).widget().backing();
+    const QImage& shown = form.Picture1(std::int16_t(visibleIndex())).widget().surface().image();
     EXPECT_NE(shown.pixel(380 - 30, 260), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(380, 260), qRgb(255, 0, 0));
 }

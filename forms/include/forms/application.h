@@ -4,14 +4,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "forms/program.h"
 
 namespace forms {
 
 class Form;
 
+// Answers --help and --version on standard output and returns 0 for them;
+// nothing for any other command line, whose arguments are ignored.
+std::optional<int> answerCommandLine(int argc, char** argv, const Program& program);
+
 class Application {
 public:
-    Application(int& argc, char** argv);
+    Application(int& argc, char** argv, const Program& program);
     ~Application();
 
     // Returns the exit status: 0 when the window was closed, non-zero after
@@ -25,9 +32,11 @@ private:
 
 // The whole entry point of a program whose start-up object is F.
 template <typename F>
-int start(int argc, char** argv)
+int start(int argc, char** argv, const Program& program)
 {
-    Application app(argc, argv);
+    if (const std::optional<int> status = answerCommandLine(argc, argv, program))
+        return *status;
+    Application app(argc, argv, program);
     F form;
     return app.run(form);
 }

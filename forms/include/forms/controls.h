@@ -34,10 +34,10 @@ public:
 
     std::int16_t Index() const { return index_; }
 
-    Twips Left() const;
-    Twips Top() const;
-    Twips Width() const;
-    Twips Height() const;
+    Twips Left() const { return left_; }
+    Twips Top() const { return top_; }
+    Twips Width() const { return width_; }
+    Twips Height() const { return height_; }
     void setLeft(Single value);
     void setTop(Single value);
     void setWidth(Single value);
@@ -66,10 +66,13 @@ public:
     const SurfaceWidget& widget() const { return *widget_; }
 
 private:
+    void place(Twips left, Twips top, Twips width, Twips height);
+
     Form& form_;
     std::int16_t index_;
+    Twips left_, top_, width_, height_;
     forms::Picture picture_;
-    SurfaceWidget* widget_;  // owned by the form's window
+    SurfaceWidget* widget_;  // a child of the form's window
 };
 
 // Surfaces under one name, told apart by Index, sharing one KeyDown handler.
@@ -79,8 +82,6 @@ public:
 
     PictureBox& operator()(std::int16_t index);
     const PictureBox& operator()(std::int16_t index) const;
-    std::int16_t LBound() const;
-    std::int16_t UBound() const;
 
     IndexedKeyHandler KeyDown;
 

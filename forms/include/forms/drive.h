@@ -15,8 +15,8 @@ std::filesystem::path driveRoot(char letter);
 // Makes the default folder of drive `letter` on first use, so that the user
 // has a place to put the files. A folder named by FORMS_DRIVE_<L> is never
 // made and an existing one is left as it is; failing is not an error, as the
-// missing file is reported when it is read.
-void ensureDriveFolder(char letter);
+// missing file is reported when it is read. True when it made the folder.
+bool ensureDriveFolder(char letter);
 
 // The host path of a program path. Backslashes and slashes separate
 // components; a component that does not exist as written is matched without

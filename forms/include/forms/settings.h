@@ -1,5 +1,10 @@
 // The settings of a form and its controls as a layout declares them: each
 // control's settings in one place, so a layout reads like a table.
+//
+// There is no AutoRedraw: a surface always keeps what is drawn on it, hidden
+// or covered, and the form keeps what it printed until its next Cls, so an
+// expose never loses a frame or the printed index. Nothing fills shapes, so
+// there is no FillColor either.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +24,6 @@ struct FormSettings {
     bool MaxButton = true;
     // The inner area in the normal state, relative to the screen.
     Twips Left = 0, Top = 0, Width = 4800, Height = 3600;
-    bool AutoRedraw = false;
     bool KeyPreview = false;
 };
 
@@ -29,8 +33,6 @@ struct PictureBoxSettings {
     bool Visible = true;
     Color BackColor = Color::system(SystemColor::ButtonFace);
     BorderStyles BorderStyle = BorderStyles::FixedSingle;
-    bool AutoRedraw = false;
-    Color FillColor = Color::rgb(0, 0, 0);
     int TabIndex = 0;
 };
 

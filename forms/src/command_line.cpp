@@ -1,0 +1,75 @@
+// --help and --version, answered before any window or drive folder is made.
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "program_files.h"
+#include "forms/application.h"
+#include "forms/drive.h"
+#include "forms/error.h"
+#include "translation.h"
+
+namespace forms {
+
+namespace {
+
+QString helpText(const Program& program)
+{
+    const QString name = QString::fromUtf8(program.name.data(), qsizetype(program.name.size()));
+    QString folder;
+    try {
+        folder = QString::fromStdString(driveRoot('x').string());
+    } catch (const RuntimeError& error) {
+        folder = QString::fromUtf8(error.what());
+    }
+    QString text = translated(QT_TRANSLATE_NOOP("forms", "Usage: %1 [--help] [--version]")).arg(name);
+    text += "\n\n" + translated(std::string(program.summary).c_str()) + "\n\n";
+    text += translated(QT_TRANSLATE_NOOP("forms",
+                                         "Drive x: is the folder\n  %1\n(set FORMS_DRIVE_X to name "
+                                         "another one). The files read from it:"))
+                .arg(folder)
+            + "\n";
+    qsizetype width = 0;
+    for (const ProgramFile& file : program.files)
+        width = std::max(width, QString::fromUtf8(file.path.data(), qsizetype(file.path.size())).size());
+    for (const ProgramFile& file : program.files)
+        text += "  "
+                + QString::fromUtf8(file.path.data(), qsizetype(file.path.size())).leftJustified(width)
+                + "  " + fileUseText(file.use) + "\n";
+    text += "\n"
+            + translated(QT_TRANSLATE_NOOP("forms", "Keys: Up steps nearer, Down steps farther away, "
+                                                    "any key draws the picture again."))
+            + "\n";
+    return text;
+}
+
+void write(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(int argc, char** argv, const Program& program)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            write(helpText(program));
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            write(QString::fromUtf8(program.name.data(), qsizetype(program.name.size())) + " "
+                  + FORMS_VERSION + "\n");
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace forms

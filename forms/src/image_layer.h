@@ -1,0 +1,36 @@
+// The Image controls a container holds. The form and the surfaces each
+// keep one layer and draw it over their own contents; moving an Image
+// repaints only where it was and where it is.
+#pragma once
+
+#include <QPoint>
+#include <vector>
+
+#include "forms/controls.h"
+
+class QPainter;
+class QWidget;
+
+namespace forms {
+
+class ImageLayer : public Image::Host {
+public:
+    // `origin`: where the container's inner area starts in the widget.
+    explicit ImageLayer(QWidget& container, QPoint origin = QPoint());
+
+    // Draws the images in the order they were created; the painter's
+    // coordinates are the container's inner area.
+    void paint(QPainter& painter) const;
+
+    void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
+                    Twips oldHeight) override;
+    void addImage(const Image& image) override;
+    void removeImage(const Image& image) override;
+
+private:
+    QWidget& container_;
+    QPoint origin_;
+    std::vector<const Image*> images_;
+};
+
+}  // namespace forms

@@ -1,0 +1,160 @@
+#include "surface.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "picture_data.h"
+
+namespace forms {
+
+Surface::Surface(QColor backColor) : backColor_(backColor) {}
+
+void Surface::setSize(QSize logical, qreal devicePixelRatio)
+{
+    if (logical == size_ && qFuzzyCompare(devicePixelRatio, ratio_))
+        return;
+    size_ = logical;
+    ratio_ = devicePixelRatio;
+    stale_ = true;
+}
+
+void Surface::setBackdrop(const PictureData* backdrop)
+{
+    backdrop_ = backdrop;
+    image_ = QImage();  // a new backdrop erases what was drawn
+    stale_ = true;
+}
+
+const QImage& Surface::image()
+{
+    ensureImage();
+    settleClean();
+    return image_;
+}
+
+QRegion Surface::takeDamage()
+{
+    ensureImage();
+    QRegion damage;
+    damage.swap(damage_);
+    return damage;
+}
+
+void Surface::ensureImage()
+{
+    // Built when first needed, so that a layout that sets the size, the
+    // place and the backdrop one after another builds it once.
+    if (stale_)
+        rebuild();
+}
+
+void Surface::rebuild()
+{
+    stale_ = false;
+    const QSize device(int(std::ceil(size_.width() * ratio_)), int(std::ceil(size_.height() * ratio_)));
+    const QImage old = image_;
+    // Opaque, so that showing it is a plain copy rather than a blend.
+    image_ = QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image_.setDevicePixelRatio(ratio_);
+    pendingClean_ = QRegion();
+    paintClean(image_.rect());
+    if (!old.isNull()) {
+        // What was drawn stays where it was, at the new resolution.
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, old.width() / old.devicePixelRatio(), old.height() / old.devicePixelRatio()),
+                          old);
+        drawn_ = {QRectF(QPointF(0, 0), QSizeF(size_))};
+    } else {
+        drawn_.clear();
+    }
+    damage_ = QRegion(QRect(QPoint(0, 0), size_));
+}
+
+QRect Surface::toDevice(const QRectF& logical) const
+{
+    return QRectF(logical.x() * ratio_, logical.y() * ratio_, logical.width() * ratio_, logical.height() * ratio_)
+        .toAlignedRect();
+}
+
+void Surface::damage(const QRectF& logical)
+{
+    damage_ += logical.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size_);
+}
+
+void Surface::paintClean(const QRect& area)
+{
+    // The back colour and the backdrop at its own size (one picture pixel to
+    // one logical pixel), redrawn rather than kept in a second image: a
+    // surface costs one image, and this costs what a copy of the area would.
+    QRegion uncovered(area);
+    if (backdrop_ && backdrop_->isOpaque())
+        uncovered -= QRect(0, 0, int(backdrop_->size().width() * ratio_), int(backdrop_->size().height() * ratio_));
+    const auto toLogical = [this](const QRect& r) {
+        return QRectF(r.x() / ratio_, r.y() / ratio_, r.width() / ratio_, r.height() / ratio_);
+    };
+    QPainter painter(&image_);
+    for (const QRect& rect : uncovered)
+        painter.fillRect(toLogical(rect), backColor_);
+    if (backdrop_) {
+        painter.setClipRect(toLogical(area));
+        if (backdrop_->isOpaque())
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        backdrop_->draw(painter, QRectF(QPointF(0, 0), QSizeF(backdrop_->size())));
+    }
+}
+
+void Surface::settleClean(const QRect& covered)
+{
+    // What Cls erased is put back only now, and not where an opaque picture
+    // is about to cover it: a subject that fills the surface is not drawn
+    // over a freshly restored backdrop.
+    const QRegion region = pendingClean_ - covered;
+    pendingClean_ = QRegion();
+    for (const QRect& rect : region)
+        paintClean(rect);
+}
+
+void Surface::cls()
+{
+    ensureImage();
+    // Only what was drawn since the last Cls goes back to the clean surface:
+    // a small subject costs a small copy.
+    for (const QRectF& rect : drawn_) {
+        pendingClean_ += toDevice(rect).adjusted(-1, -1, 1, 1) & image_.rect();
+        damage(rect);
+    }
+    drawn_.clear();
+}
+
+void Surface::paintPicture(const PictureData& picture, const QRectF& target)
+{
+    ensureImage();
+    const QRectF device(target.x() * ratio_, target.y() * ratio_, target.width() * ratio_,
+                        target.height() * ratio_);
+    // The whole device pixels the picture is sure to cover (its edges may be
+    // snapped half a pixel either way).
+    const QRect covered = picture.isOpaque()
+                              ? QRect(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
+                                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2))
+                              : QRect();
+    settleClean(covered);
+    {
+        QPainter painter(&image_);
+        picture.draw(painter, target);
+    }
+    // Drawing without Cls in between keeps one rectangle around it all.
+    if (drawn_.size() >= 16) {
+        QRectF all = target;
+        for (const QRectF& rect : drawn_)
+            all |= rect;
+        drawn_.assign(1, all);
+    } else {
+        drawn_.push_back(target);
+    }
+    damage(target);
+}
+
+}  // namespace forms

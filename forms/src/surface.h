@@ -1,0 +1,60 @@
+// A drawing surface's pixels, with no widget in it: the back colour, the
+// backdrop at its own size and what was drawn since the last Cls, in one
+// image at device resolution. It records where its pixels changed, so that
+// whatever shows it copies only that.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QRegion>
+#include <QSize>
+#include <vector>
+
+namespace forms {
+
+class PictureData;
+
+class Surface {
+public:
+    explicit Surface(QColor backColor);
+
+    // The size in logical pixels and the device pixels to each; the image
+    // follows when it is next needed, keeping what was drawn.
+    void setSize(QSize logical, qreal devicePixelRatio);
+    QSize size() const { return size_; }
+    // The backdrop (none when null). A new backdrop erases what was drawn.
+    void setBackdrop(const PictureData* backdrop);
+
+    // Erases what was drawn since the last Cls; the backdrop stays.
+    void cls();
+    // The whole picture stretched into `target` (logical pixels), clipped.
+    void paintPicture(const PictureData& picture, const QRectF& target);
+
+    // The pixels, up to date, at device resolution.
+    const QImage& image();
+    // Where each picture went since the last Cls, in logical pixels.
+    const std::vector<QRectF>& drawn() const { return drawn_; }
+    // Where the pixels changed since the last call, in logical pixels.
+    QRegion takeDamage();
+
+private:
+    void ensureImage();
+    void rebuild();
+    void paintClean(const QRect& area);  // back colour and backdrop, device pixels
+    void settleClean(const QRect& covered = QRect());
+    QRect toDevice(const QRectF& logical) const;
+    void damage(const QRectF& logical);
+
+    QColor backColor_;
+    QSize size_;
+    qreal ratio_ = 1;
+    const PictureData* backdrop_ = nullptr;
+    QImage image_;
+    bool stale_ = true;
+    std::vector<QRectF> drawn_;
+    QRegion pendingClean_;  // erased by Cls, not yet put back (device pixels)
+    QRegion damage_;        // logical pixels
+};
+
+}  // namespace forms
