@@ -5,7 +5,7 @@
 # Building and running the programs.
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev
+  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   fontconfig fonts-dejavu-core
 )
@@ -14,6 +14,8 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libxtst-dev
   xvfb xauth xdotool x11-utils
   desktop-file-utils openbox wmctrl
+  sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks
+  dpkg-dev file lintian           # building the Debian package and checking it
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 

@@ -4,74 +4,24 @@
 #include <QDir>
 #include <QRectF>
 
-#include <cmath>
-
+#include "frames.h"
 #include "x_session.h"
 
 using namespace e2e;
 
 namespace {
 
-const QString kTitleRegex = "^Form1$";
-const QString kGrid = "Игровые проекты/Rockpool/library/tarn1.pic";
+const QString kTitleRegex = "^" + glimpse::kTitle + "$";
+const QString kGrid = glimpse::kGrid;
 
-// The surface's inside, where the subject lives, in window coordinates.
-const QRect kInner(9, 9, 399, 399);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBackdrop = qRgb(0, 90, 200);
-
-double apparent(double distance) { return 4 * std::atan(1 / distance) / 3.1415; }
-
-// The subject's rectangle in the window as seen from `distance`: a square
-// centred on the inside, clipped by it.
-QRectF placed(double distance)
-{
-    const double side = kInner.width() * apparent(distance);
-    const double edge = kInner.width() / 2.0 - side / 2;
-    return QRectF(kInner.x() + edge, kInner.y() + edge, side, side).intersected(QRectF(kInner));
-}
-
-// Before any key: where the layout put it, 57 x 57 px.
-const QRectF kDesigned(kInner.x() + 168, kInner.y() + 224, 57, 57);
-
-QString frameMismatch(const QImage& screen, QPoint origin, const QRectF& expected)
-{
-    for (const QPoint margin : {QPoint(3, 200), QPoint(413, 200), QPoint(200, 414)}) {
-        const QRgb p = screen.pixel(origin + margin);
-        if (p != kWhite)
-            return QString("margin at (%1, %2) is %3, not white").arg(margin.x()).arg(margin.y()).arg(describe(p));
-    }
-    const QRect inner = kInner.translated(origin);
-    const QRgb backdrop = screen.pixel(inner.topLeft() + QPoint(3, 3));
-    if (!expected.contains(QPointF(kInner.topLeft() + QPoint(3, 3))) && backdrop != kBackdrop)
-        return "backdrop corner is " + describe(backdrop);
-
-    const QRect red = boundingBox(screen, screen.rect(), isRed);
-    const QRectF want = expected.translated(origin);
-    const bool fits = !red.isNull() && inner.contains(red) && std::abs(red.x() - want.x()) <= 1
-        && std::abs(red.y() - want.y()) <= 1 && std::abs(red.width() - want.width()) <= 1
-        && std::abs(red.height() - want.height()) <= 1;
-    if (!fits)
-        return QString("subject is %1, expected %2x%3 at (%4, %5) inside the surface")
-            .arg(describe(red))
-            .arg(want.width(), 0, 'f', 1)
-            .arg(want.height(), 0, 'f', 1)
-            .arg(want.x(), 0, 'f', 1)
-            .arg(want.y(), 0, 'f', 1);
-    // Close up the subject must cover the inside, not merely span it.
-    if (expected == QRectF(kInner) && !boundingBox(screen, inner, [](QRgb p) { return !isRed(p); }).isNull())
-        return "subject spans the surface but leaves gaps";
-    return {};
-}
+QRectF placed(double distance) { return glimpse::placed(distance); }
 
 class GlimpseE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(drive.isValid());
-        writeGrid(drive.filePath(kGrid), 1600);
-        saveSolidBmp(drive.filePath("p.bmp"), QSize(100, 100), kBackdrop);
-        saveSolidBmp(drive.filePath("b.bmp"), QSize(32, 32), Qt::red);
+        glimpse::prepareDrive(drive.path());
     }
 
     // Starts glimpse and waits until its first frame shows and keys reach it.
@@ -83,13 +33,13 @@ protected:
         // Without a window manager nothing moves it, but judge from where it is.
         origin = windowGeometry(window).topLeft();
         ASSERT_TRUE(waitForFocus(window)) << "glimpse never got the keyboard focus";
-        expectFrame(kDesigned);
+        expectFrame(glimpse::designed());
     }
 
     void expectFrame(const QRectF& subject)
     {
         const QString complaint =
-            waitForScreen([&](const QImage& screen) { return frameMismatch(screen, origin, subject); });
+            waitForScreen([&](const QImage& screen) { return glimpse::frameMismatch(screen, origin, subject); });
         EXPECT_TRUE(complaint.isEmpty()) << complaint.toStdString();
     }
 

@@ -4,81 +4,16 @@
 #include <QDir>
 #include <QFile>
 
-#include <cmath>
 #include <optional>
 
+#include "frames.h"
 #include "x_session.h"
 
 using namespace e2e;
 
 namespace {
 
-const QString kTitle = "Пробный виртуальный проект";
-const QString kTitleRegex = "^" + kTitle + "$";
-
-// Both surfaces lie on this rectangle of the window.
-const QRect kSurface(16, 16, 761, 521);
-// The surfaces' background colours, told apart to see which one is shown.
-constexpr QRgb kSurfaceColour[2] = {qRgb(180, 180, 180), qRgb(0xf4, 0xf7, 0xfc)};
-constexpr QRgb kYellow = qRgb(255, 255, 0);
-constexpr QRgb kBackdrop = qRgb(0, 90, 200);
-const QSize kBackdropSize(200, 100);
-
-double apparent(double distance) { return 4 * std::atan(1 / distance) / 3.1415; }
-
-// What the screen must show after `presses` key presses that brought the
-// distance to `distance` (no distance: before any key, nothing drawn yet).
-QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::optional<double> distance)
-{
-    const QRect surface = kSurface.translated(origin);
-    const QRgb margin = screen.pixel(origin + QPoint(5, 400));
-    if (margin != kYellow)
-        return "margin is " + describe(margin) + ", not yellow";
-
-    // The strip above the surfaces holds the printed index once a key came.
-    const QRect indexStrip = QRect(origin, QSize(kSurface.width(), kSurface.top()));
-    const bool printed = !boundingBox(screen, indexStrip, isDark).isNull();
-    if (printed != (presses > 0))
-        return printed ? "text in the top-left margin before any key" : "no index printed in the top-left margin";
-
-    const double f = distance ? apparent(*distance) : 0;
-    const QRect red = boundingBox(screen, screen.rect(), isRed);
-    if (f < 0.99) {
-        const QRgb corner = screen.pixel(surface.bottomRight() - QPoint(3, 3));
-        if (corner != kSurfaceColour[presses % 2])
-            return QString("surface corner is %1, expected surface %2 shown").arg(describe(corner)).arg(presses % 2);
-    }
-    if (f < 0.5) {
-        const QRgb backdrop = screen.pixel(surface.topLeft() + QPoint(5, 5));
-        if (backdrop != kBackdrop)
-            return "backdrop corner is " + describe(backdrop);
-        const QRgb pastBackdrop = screen.pixel(surface.topLeft() + QPoint(kBackdropSize.width() + 3, 5));
-        if (pastBackdrop == kBackdrop)
-            return "backdrop drawn wider than its own size";
-    }
-
-    if (!distance)
-        return red.isNull() ? QString() : "subject drawn before any key: " + describe(red);
-
-    const double width = std::min(kSurface.width() * f, double(kSurface.width()));
-    const double height = std::min(kSurface.height() * f, double(kSurface.height()));
-    const QPointF centre = QPointF(surface.x() + kSurface.width() / 2.0, surface.y() + kSurface.height() / 2.0);
-    const QPointF redCentre(red.x() + red.width() / 2.0, red.y() + red.height() / 2.0);
-    const bool fits = !red.isNull() && surface.contains(red) && std::abs(red.width() - width) <= 2
-        && std::abs(red.height() - height) <= 2 && std::abs(redCentre.x() - centre.x()) <= 2
-        && std::abs(redCentre.y() - centre.y()) <= 2;
-    if (!fits)
-        return QString("subject is %1, expected %2x%3 centred at (%4, %5) inside the surface")
-            .arg(describe(red))
-            .arg(width, 0, 'f', 1)
-            .arg(height, 0, 'f', 1)
-            .arg(centre.x())
-            .arg(centre.y());
-    // Close up the subject must cover the surface, not merely span it.
-    if (f >= 1 && !boundingBox(screen, surface, [](QRgb p) { return !isRed(p); }).isNull())
-        return "subject spans the surface but leaves gaps";
-    return {};
-}
+const QString kTitleRegex = "^" + vantage::kTitle + "$";
 
 // The Motif hint lists what is allowed, or with its first bit set, what is not.
 bool motifAllows(unsigned value, unsigned bit) { return (value & 1) ? !(value & bit) : (value & bit); }
@@ -88,8 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(drive.isValid());
-        saveSolidBmp(drive.filePath("p2.bmp"), kBackdropSize, kBackdrop);
-        saveSolidBmp(drive.filePath("b.bmp"), QSize(64, 48), Qt::red);
+        vantage::prepareDrive(drive.path());
     }
 
     // Starts vantage and waits until its first frame shows and keys reach it.
@@ -106,7 +40,7 @@ protected:
     void expectFrame(int presses, std::optional<double> distance)
     {
         const QString complaint = waitForScreen(
-            [&](const QImage& screen) { return frameMismatch(screen, origin, presses, distance); });
+            [&](const QImage& screen) { return vantage::frameMismatch(screen, origin, presses, distance); });
         EXPECT_TRUE(complaint.isEmpty()) << complaint.toStdString();
     }
 
@@ -121,7 +55,7 @@ TEST_F(VantageE2E, OpensMaximizedAndYellowWithoutMaximizeButtonAndNothingDrawn)
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
     EXPECT_EQ(windowGeometry(window), QRect(0, 0, 1280, 800));
-    const std::string quoted = QString("\"%1\"").arg(kTitle).toStdString();
+    const std::string quoted = QString("\"%1\"").arg(vantage::kTitle).toStdString();
     EXPECT_EQ(windowProperty(window, "_NET_WM_NAME").toStdString(), quoted);
     EXPECT_EQ(windowProperty(window, "WM_NAME").toStdString(), quoted);
     const QString state = windowProperty(window, "_NET_WM_STATE");

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scene.h"
+
 class QGuiApplication;
 
 namespace e2e {
@@ -90,25 +92,10 @@ private:
     QString stderr_;
 };
 
-// Pictures and files on the drive.
-void saveSolidBmp(const QString& path, QSize size, QColor colour);
-// Writes `items` numbers, 40 to a line ending in `lineEnd`, creating the
-// folders on the way.
-void writeGrid(const QString& path, int items, const QByteArray& lineEnd = "\r\n");
-
 QImage grabScreen();
-
-inline bool isRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 60 && qBlue(p) <= 60; }
-inline bool isDark(QRgb p) { return qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100; }
-
-// The bounding box of the pixels in `area` that satisfy `match` (null when none).
-QRect boundingBox(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match);
 
 // Grabs the screen until `mismatch` finds nothing wrong with it (returns an
 // empty string) or the timeout passes; returns the last complaint.
 QString waitForScreen(const std::function<QString(const QImage&)>& mismatch, int timeoutMs = 10000);
-
-QString describe(const QRect& r);
-QString describe(QRgb p);
 
 }  // namespace e2e

@@ -1,0 +1,46 @@
+// What each viewer must show, judged from a screen image: the drive both the
+// X11 and the Wayland suites give it, and the frame expected after some keys.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace e2e {
+
+namespace vantage {
+
+inline const QString kTitle = "Пробный виртуальный проект";
+
+// p2.bmp (backdrop) and b.bmp (a red subject) in `driveDir`.
+void prepareDrive(const QString& driveDir);
+
+// What the screen must show after `presses` key presses that brought the
+// distance to `distance` (no distance: before any key, nothing drawn yet),
+// with the window's inside at `origin`. Empty when it matches.
+QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::optional<double> distance);
+
+}  // namespace vantage
+
+namespace glimpse {
+
+inline const QString kTitle = "Form1";
+inline const QString kGrid = "Игровые проекты/Rockpool/library/tarn1.pic";
+
+// p.bmp, b.bmp (red) and a full grid file in `driveDir`.
+void prepareDrive(const QString& driveDir);
+
+// The subject's rectangle in the window as seen from `distance`, and where
+// the layout puts it before any key.
+QRectF placed(double distance);
+QRectF designed();
+
+// What the window at `origin` must show with the subject at `expected`.
+QString frameMismatch(const QImage& screen, QPoint origin, const QRectF& expected);
+
+}  // namespace glimpse
+
+}  // namespace e2e

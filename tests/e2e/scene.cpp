@@ -1,0 +1,64 @@
+#include "scene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+void saveSolidBmp(const QString& path, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString();
+}
+
+void writeGrid(const QString& path, int items, const QByteArray& lineEnd)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    QByteArray text;
+    for (int i = 0; i < items; ++i) {
+        text += QByteArray::number(i % 7);
+        text += (i % 40 == 39 || i == items - 1) ? lineEnd : QByteArray(",");
+    }
+    file.write(text);
+}
+
+QRect boundingBox(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match)
+{
+    const QRect a = area.intersected(image.rect());
+    int left = a.right() + 1, right = a.left() - 1, top = a.bottom() + 1, bottom = a.top() - 1;
+    for (int y = a.top(); y <= a.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = a.left(); x <= a.right(); ++x) {
+            if (!match(line[x]))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QString describe(const QRect& r)
+{
+    if (r.isNull())
+        return "nothing";
+    return QString("%1x%2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+QString describe(QRgb p)
+{
+    return QString("rgb(%1, %2, %3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+}
+
+}  // namespace e2e
