@@ -1,14 +1,14 @@
 // Files opened for sequential input, by file number.
 #include "forms/textinput.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "forms/drive.h"
+#include "drive_file.h"
+#include "fd_streambuf.h"
 #include "forms/error.h"
 
 namespace forms {
@@ -16,8 +16,10 @@ namespace forms {
 namespace {
 
 struct InputFile {
+    InputFile(std::string description, int fd) : description(std::move(description)), buffer(fd) {}
     std::string description;  // program path and host path, for messages
-    std::ifstream stream;
+    FdStreambuf buffer;
+    std::istream stream{&buffer};
     ItemReader reader{stream};
 };
 
@@ -38,28 +40,9 @@ void Open(std::string_view path, int fileNumber)
     if (openFiles().contains(fileNumber))
         raise(ErrorCode::FileAlreadyOpen, fileNumberText(fileNumber));
 
-    const std::filesystem::path host = hostPath(path);
-    const std::string description = describePath(path, host);
-    std::error_code ec;
-    const auto status = std::filesystem::status(host, ec);
-    if (ec == std::errc::permission_denied)
-        raise(ErrorCode::PermissionDenied, description);
-    if (!std::filesystem::exists(status)) {
-        const bool folderExists = std::filesystem::is_directory(host.parent_path(), ec);
-        raise(folderExists ? ErrorCode::FileNotFound : ErrorCode::PathNotFound, description);
-    }
-    if (std::filesystem::is_directory(status))
-        raise(ErrorCode::FileNotFound, description + " is a folder");
-    // Opening a pipe or a device would wait for a writer or never end.
-    if (!std::filesystem::is_regular_file(status))
-        raise(ErrorCode::FileNotFound, description + " is not a plain file");
-
-    auto file = std::make_unique<InputFile>();
-    file->description = description;
-    file->stream.open(host, std::ios::binary);
-    if (!file->stream)
-        raise(errno == EACCES ? ErrorCode::PermissionDenied : ErrorCode::FileNotFound,
-              description + " cannot be read");
+    DriveFile opened(path);
+    auto file = std::make_unique<InputFile>(opened.description(), opened.fd());
+    opened.release();
     openFiles().emplace(fileNumber, std::move(file));
 }
 

@@ -158,7 +158,7 @@ TEST(LoadPicture, ReportsEachBadFileInItsOwnWords)
         {"x:\\empty.bmp", ErrorCode::NotAPicture, "empty"},
         {"x:\\text.bmp", ErrorCode::NotAPicture, "text.bmp"},
         {"x:\\garbage.bmp", ErrorCode::NotAPicture, "garbage.bmp"},
-        {"x:\\folder.bmp", ErrorCode::NotAPicture, "folder"},
+        {"x:\\folder.bmp", ErrorCode::FileNotFound, "a folder"},
     };
     for (const auto& row : rows) {
         const RuntimeError e = loadError(row.path);

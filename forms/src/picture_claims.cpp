@@ -1,0 +1,162 @@
+#include "picture_claims.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "forms/error.h"
+#include "forms/picture.h"
+
+namespace forms {
+
+// No decoder gets more pixels out of a file than this per byte of it:
+// deflate stops near 1032:1 and a pixel takes at least one bit, so a PNG
+// tops out near 8300; twice that leaves room for the other formats. Only a
+// forged header (an RLE bitmap that ends at once, a truncated PNG) claims
+// more, and it would have the decoder allocate up to the full bound from a
+// few bytes. Small pictures are never held to it.
+const std::int64_t maxPixelsPerByte = 16384;
+const std::int64_t pixelsAlwaysAllowed = 4096LL * 4096LL;
+
+namespace {
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+           | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+struct BmpHeader {
+    std::int64_t width = 0, height = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t dataOffset = 0;
+};
+
+// The header of a BMP file, read by hand: Qt's decoder tells neither the
+// size before decoding nor that the pixel data ends early.
+std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem)
+{
+    unsigned char header[54] = {};
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    if (got < 2 || header[0] != 'B' || header[1] != 'M')
+        return std::nullopt;  // not a BMP: the decoder decides
+    BmpHeader bmp;
+    const std::uint32_t infoSize = got >= 18 ? le32(header + 14) : 0;
+    if (infoSize == 12 && got >= 26) {  // the old core header
+        bmp.width = le16(header + 18);
+        bmp.height = le16(header + 20);
+        bmp.bitCount = le16(header + 24);
+    } else if (infoSize >= 40 && got >= 34) {
+        bmp.width = std::int32_t(le32(header + 18));
+        bmp.height = std::int32_t(le32(header + 22));
+        bmp.bitCount = le16(header + 28);
+        bmp.compression = le32(header + 30);
+    } else {
+        problem = "the BMP header is incomplete";
+        return std::nullopt;
+    }
+    bmp.dataOffset = le32(header + 10);
+    if (bmp.height < 0)
+        bmp.height = -bmp.height;
+    return bmp;
+}
+
+// For a BMP whose rows are stored as they are, why its pixel data cannot
+// all be there, if so.
+std::optional<std::string> bmpShortfall(const BmpHeader& bmp, std::uint64_t fileSize)
+{
+    // 0 is plain RGB, 3 and 6 are bit fields; the rest are compressed.
+    if (bmp.compression != 0 && bmp.compression != 3 && bmp.compression != 6)
+        return std::nullopt;
+    const std::uint64_t rowBytes = (std::uint64_t(bmp.width) * bmp.bitCount + 31) / 32 * 4;
+    const std::uint64_t needed = bmp.dataOffset + rowBytes * std::uint64_t(bmp.height);
+    if (needed > fileSize)
+        return "the file ends before its pixel data (" + std::to_string(fileSize) + " of "
+               + std::to_string(needed) + " bytes)";
+    return std::nullopt;
+}
+
+// Why the pictures an icon file's directory lists cannot all be there, if so.
+std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
+{
+    unsigned char header[6] = {};
+    if (::pread(fd, header, sizeof header, 0) != sizeof header)
+        return "the file ends inside its header";
+    const int count = le16(header + 4);
+    for (int i = 0; i < count; ++i) {
+        unsigned char entry[16] = {};
+        if (::pread(fd, entry, sizeof entry, 6 + 16 * i) != sizeof entry)
+            return "the file ends inside its directory";
+        const std::uint64_t end = std::uint64_t(le32(entry + 12)) + le32(entry + 8);
+        if (end > fileSize)
+            return "the file ends before its pixel data (" + std::to_string(fileSize) + " of "
+                   + std::to_string(end) + " bytes)";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void checkSize(std::int64_t width, std::int64_t height, const std::string& description)
+{
+    if (width <= 0 || height <= 0)
+        raise(ErrorCode::NotAPicture, description + ": the picture has no pixels");
+    if (width > maxPictureSide || height > maxPictureSide)
+        raise(ErrorCode::PictureTooLarge, description + ": " + std::to_string(width) + " x "
+                                              + std::to_string(height)
+                                              + " pixels, a side longer than 65535");
+    if (width * height > maxPicturePixels)
+        raise(ErrorCode::PictureTooLarge, description + ": " + std::to_string(width) + " x "
+                                              + std::to_string(height)
+                                              + " pixels, more than 16384 x 16384");
+}
+
+// Whether the file is large enough for the pixels its header claims.
+void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
+                  const std::string& description)
+{
+    // Both are at most maxPicturePixels and fstat's size, far from overflowing.
+    const std::int64_t pixels = width * height;
+    if (pixels > pixelsAlwaysAllowed && pixels > std::int64_t(fileSize) * maxPixelsPerByte)
+        raise(ErrorCode::NotAPicture, description + ": " + std::to_string(fileSize)
+                                          + " bytes cannot hold " + std::to_string(width) + " x "
+                                          + std::to_string(height) + " pixels");
+}
+
+void checkClaims(int fd, const std::string& format, std::uint64_t fileSize,
+                 const std::string& description)
+{
+    if (format == "bmp") {
+        std::string problem;
+        const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem);
+        if (!problem.empty())
+            raise(ErrorCode::NotAPicture, description + ": " + problem);
+        if (bmp) {
+            checkSize(bmp->width, bmp->height, description);
+            if (auto shortfall = bmpShortfall(*bmp, fileSize))
+                raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
+        }
+    }
+    if (format == "ico" || format == "cur")
+        if (auto shortfall = icoShortfall(fd, fileSize))
+            raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
+    if (format == "gif") {
+        // The decoder paints every frame on a canvas of the screen size the
+        // header gives, which the size it reports leaves out.
+        unsigned char screen[10] = {};
+        if (::pread(fd, screen, sizeof screen, 0) == sizeof screen) {
+            checkSize(le16(screen + 6), le16(screen + 8), description);
+            checkDensity(le16(screen + 6), le16(screen + 8), fileSize, description);
+        }
+    }
+}
+
+}  // namespace forms

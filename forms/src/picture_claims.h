@@ -1,0 +1,27 @@
+// What a picture file claims before it is decoded: its size, held to a
+// bound and to what the file's bytes can hold, and for the formats whose
+// decoders do not tell, whether its pixel data can all be there. Each
+// failure is the runtime error; nothing is allocated before these pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace forms {
+
+// No decoder gets more pixels out of a file than maxPixelsPerByte per byte;
+// pictures up to pixelsAlwaysAllowed are never held to it.
+extern const std::int64_t maxPixelsPerByte;
+extern const std::int64_t pixelsAlwaysAllowed;
+
+// A size within the bounds on a side and on the pixel count.
+void checkSize(std::int64_t width, std::int64_t height, const std::string& description);
+// Whether a file of `fileSize` bytes can hold that many pixels.
+void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
+                  const std::string& description);
+// The checks of `format`'s own header: a BMP's size and pixel data, an icon
+// file's directory, a GIF's canvas.
+void checkClaims(int fd, const std::string& format, std::uint64_t fileSize,
+                 const std::string& description);
+
+}  // namespace forms

@@ -1,0 +1,14 @@
+// The picture formats read, told by a file's first bytes, never its name.
+#pragma once
+
+#include <string>
+
+namespace forms {
+
+// "bmp", "png", "jpeg", "gif", "ico", "cur", "tiff" or "webp"; empty for
+// anything else. Anything else is refused whatever its name: a vector format
+// (SVG) can load other files and cost minutes, and formats that are text
+// (XPM, XBM, PPM) have no size bound that their bytes could be held to.
+std::string rasterFormat(int fd);
+
+}  // namespace forms
