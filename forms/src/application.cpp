@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "dispatch.h"
@@ -78,6 +79,9 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv, const Program& program)
 {
     openStandardStreams();  // before anything opens a file
+    // Standard error may be a pipe nobody reads any more: the message box
+    // and the exit status must still follow a runtime error.
+    std::signal(SIGPIPE, SIG_IGN);
     installMessageFilter();
     impl_ = std::make_unique<Impl>(argc, argv);
     const QString name = QString::fromUtf8(program.name.data(), qsizetype(program.name.size()));
@@ -95,8 +99,7 @@ Application::~Application() { setRunningProgram(nullptr); }
 
 int Application::run(Form& startup)
 {
-    if (ensureDriveFolder('x'))
-        fillNewDriveFolder('x');
+    makeDriveFolderWithDemo('x');
     return runForm(startup);
 }
 

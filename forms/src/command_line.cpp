@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +22,10 @@ QString helpText(const Program& program)
     const QString name = QString::fromUtf8(program.name.data(), qsizetype(program.name.size()));
     QString folder;
     try {
-        folder = QString::fromStdString(driveRoot('x').string());
+        const std::filesystem::path root = driveRoot('x');
+        folder = root.empty() ? translated(QT_TRANSLATE_NOOP(
+                                    "forms", "(none: set FORMS_DRIVE_X to a folder, or HOME to an absolute path)"))
+                              : QString::fromStdString(root.string());
     } catch (const RuntimeError& error) {
         folder = QString::fromUtf8(error.what());
     }

@@ -55,6 +55,12 @@ bool ensureDriveFolder(char letter)
     const fs::path root = driveRoot(letter);
     if (root.empty() || fs::exists(root, ec))
         return false;
+    // HOME or XDG_DATA_HOME itself is never made: one that is not there is
+    // a mistake in the environment, not a place to fill.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const fs::path anchor = xdg && *xdg == '/' ? fs::path(xdg) : fs::path(std::getenv("HOME"));
+    if (!fs::is_directory(anchor, ec))
+        return false;
     if (!fs::create_directories(root, ec))
         return false;
     fs::permissions(root, fs::perms::owner_all, ec);  // as private as the data folders

@@ -30,6 +30,8 @@ DriveFile::DriveFile(std::string_view programPath)
         }
         if (error == EACCES)
             raise(ErrorCode::PermissionDenied, description_);
+        if (error == ENXIO)  // a socket, or a device with nothing behind it
+            raise(ErrorCode::FileNotFound, description_ + ": not a plain file");
         raise(ErrorCode::FileNotFound, description_ + ": cannot be read (" + std::strerror(error) + ")");
     }
     struct stat info {};

@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 
 namespace forms {
 
-void fillNewDriveFolder(char letter)
+void makeDriveFolderWithDemo(char letter)
 {
     const fs::path demo =
         installedData() / "demo" / std::string(1, char(std::tolower(static_cast<unsigned char>(letter))));
     std::error_code ec;
-    if (!fs::is_directory(demo, ec))
+    if (!fs::is_directory(demo, ec) || !ensureDriveFolder(letter))
         return;
     // skip_existing: should anything have appeared in the folder meanwhile,
     // it stays as the user left it.

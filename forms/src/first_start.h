@@ -4,10 +4,10 @@
 
 namespace forms {
 
-// Copies the installed demo of drive `letter` into its folder, which the
-// caller has just made (a folder that was there already is never touched).
-// Without an installed demo, or when copying fails, the folder stays as it
-// is: the missing file is reported when the program reads it.
-void fillNewDriveFolder(char letter);
+// Makes the default folder of drive `letter`, when it is missing, with the
+// installed demo in it. Without a demo nothing is made, so that no folder
+// the program made is ever left empty; a folder that was there already is
+// never touched. The missing file is reported when the program reads it.
+void makeDriveFolderWithDemo(char letter);
 
 }  // namespace forms

@@ -122,7 +122,13 @@ Variant classify(const std::string& token)
 ItemReader::ItemReader(std::istream& in) : in_(in) {}
 
 int ItemReader::peek() { return in_.peek(); }
-int ItemReader::get() { return in_.get(); }
+int ItemReader::get()
+{
+    if (++read_ > maxTotalBytes)
+        raise(ErrorCode::ItemTooLong,
+              "the items up to item " + std::to_string(itemNumber_) + " take more than 64 MiB");
+    return in_.get();
+}
 
 std::optional<Variant> ItemReader::next()
 {

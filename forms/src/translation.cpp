@@ -13,12 +13,27 @@ namespace forms {
 
 namespace {
 
+// The locale messages are in. As with gettext, LANGUAGE is not looked at
+// when the locale is C: LC_ALL=C gives English whatever LANGUAGE says.
+QLocale messagesLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(variable);
+        if (value.isEmpty())
+            continue;
+        if (value == "C" || value == "POSIX" || value.startsWith("C."))
+            return QLocale(QLocale().name());  // its own language only
+        break;
+    }
+    return QLocale();
+}
+
 // Loaded for the locale in force, again if it changes (QLocale::setDefault).
 QTranslator& formsTranslator()
 {
     static QTranslator translator;
     static std::optional<QString> loadedFor;
-    const QLocale locale;
+    const QLocale locale = messagesLocale();
     if (loadedFor != locale.name()) {
         loadedFor = locale.name();
         // Nothing to load (English, or no file) leaves it empty: the text as it is.
@@ -41,7 +56,7 @@ void installTranslations()
     if (!formsTranslator().isEmpty())
         QCoreApplication::installTranslator(&formsTranslator());
     static QTranslator qt;
-    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qt.load(messagesLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt);
 }

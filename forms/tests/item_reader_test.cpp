@@ -99,6 +99,13 @@ TEST(ItemBounds, AnItemOrAStretchOfPaddingPastOneMebibyteIsAnError)
         {"junk_after_quote", "\"a\"" + std::string(limit + 1, 'b'), "item 1 is longer than 1 MiB"},
         {"newlines", "1\n" + std::string(limit + 1, '\n') + "2", "before item 2"},
         {"blanks", std::string(limit / 2 + 1, ' ') + std::string(limit / 2 + 1, '\r'), "before item 1"},
+        // Every item under the bound, all of them together far past it.
+        {"many_long_items", [&] {
+             std::string all;
+             for (int i = 0; i < 70; ++i)
+                 all += std::string(limit - 1, 'a') + ",";
+             return all;
+         }(), "take more than 64 MiB"},
     };
     for (const auto& c : cases) {
         try {

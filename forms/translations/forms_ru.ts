@@ -48,6 +48,10 @@
         <translation>не хватает памяти</translation>
     </message>
     <message>
+        <source>(none: set FORMS_DRIVE_X to a folder, or HOME to an absolute path)</source>
+        <translation>(нет: укажите папку в FORMS_DRIVE_X или абсолютный путь в HOME)</translation>
+    </message>
+    <message>
         <source>permission denied</source>
         <translation>нет доступа</translation>
     </message>

@@ -647,6 +647,31 @@ TEST(Hostile, ClosedStandardStreamsStillEndThroughTheBox)
     }
 }
 
+// Standard error a pipe that nobody reads any more: writing the message
+// there must not end the program before its box and its status.
+TEST(Hostile, StandardErrorIntoABrokenPipeStillEndsThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    fs::remove(fs::path(drive.path().toStdString()) / "b.bmp");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const int unread = ends[1];
+    QProcess program;
+    program.setProcessEnvironment(viewerEnvironment(drive.path()));
+    program.setChildProcessModifier([unread] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dropFileCapabilities();
+        ::dup2(unread, 2);
+    });
+    program.start(VANTAGE_PATH, {});
+    int status = -1;
+    endThroughTheBox(program, "vantage", status);
+    ::close(unread);
+    EXPECT_EQ(status, 1);
+}
+
 // No display to open: one line and status 1, not Qt's abort and its page.
 TEST(Hostile, NoDisplayIsOneLine)
 {
@@ -696,11 +721,18 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
         const char* name;
         std::map<QString, QString> set;  // everything else about drives is unset
         std::string line;
-        fs::path made;  // the folder made on first start, if any
+        fs::path existing;  // a drive folder that is there already, if any
     } cases[] = {
         {"home_unset", {}, noFolder, {}},
+        // A HOME that is not there is not made, nor anything under it.
+        {"home_missing", {{"HOME", QString::fromStdString((root / "missing").string())}},
+         "vantage: path not found: x:\\p2.bmp (" + (root / "missing").string()
+             + "/.local/share/forms/drives/x/p2.bmp)\n",
+         {}},
         {"home_empty", {{"HOME", ""}}, noFolder, {}},
         {"home_relative", {{"HOME", "home"}}, noFolder, {}},
+        // The drive folder under HOME is there already (empty), so nothing
+        // fills it and the message names where the relative one was not.
         {"xdg_data_home_relative", {{"HOME", QString::fromStdString(home.string())}, {"XDG_DATA_HOME", "data"}},
          "vantage: file not found: x:\\p2.bmp (" + home.string() + "/.local/share/forms/drives/x/p2.bmp)\n",
          home / ".local/share/forms/drives/x"},
@@ -709,6 +741,8 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
     };
     const bool rootHadLocal = fs::exists("/.local/share/forms");
     for (const auto& c : cases) {
+        if (!c.existing.empty())
+            fs::create_directories(c.existing);
         QProcessEnvironment env = viewerEnvironment({});
         for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
             env.remove(variable);
@@ -724,11 +758,12 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
         EXPECT_EQ(status, 1) << c.name;
         EXPECT_EQ(err, c.line) << c.name;
         EXPECT_TRUE(fs::is_empty(cwd)) << c.name << ": made a folder in the current one";
-        if (!c.made.empty()) {
-            EXPECT_TRUE(fs::is_directory(c.made)) << c.name;
+        if (!c.existing.empty()) {
+            EXPECT_TRUE(fs::is_empty(c.existing)) << c.name << ": a folder that was there was filled";
         }
     }
     EXPECT_EQ(fs::exists("/.local/share/forms"), rootHadLocal) << "made a folder in /";
+    EXPECT_FALSE(fs::exists(root / "missing")) << "made the missing HOME";
 }
 
 // WM_NAME, which older tools read, holds the title in an encoding that says

@@ -18,7 +18,7 @@ void Input(int fileNumber, Variant& item);
 void Close(int fileNumber);
 
 // The item syntax, apart from files so that it can be tested on bytes.
-// Items are separated by commas or line breaks (LF or CRLF); blanks before an
+// Items are separated by commas or line breaks (CR, LF or CRLF); blanks before an
 // item and blank lines are skipped; two commas with nothing between give an
 // empty item. A double-quoted item is text and may hold commas. Any other
 // item that reads as a decimal number is a number: a whole number that fits
@@ -28,6 +28,7 @@ void Close(int fileNumber);
 // An item longer than maxItemBytes, or as many blanks and line breaks before
 // one, is the runtime error "item too long": no real file holds one, and a
 // file of nothing else would take minutes and gigabytes to read through.
+// So is reading more than maxTotalBytes in all, however the items divide it.
 class ItemReader {
 public:
     explicit ItemReader(std::istream& in);
@@ -35,6 +36,7 @@ public:
     std::optional<Variant> next();
 
     static constexpr std::size_t maxItemBytes = 1 << 20;
+    static constexpr std::size_t maxTotalBytes = 64 << 20;
 
 private:
     int peek();
@@ -42,6 +44,7 @@ private:
     std::istream& in_;
     bool atStart_ = true;
     int itemNumber_ = 0;  // of the item being read, from 1
+    std::size_t read_ = 0;  // bytes read so far
 };
 
 }  // namespace forms
