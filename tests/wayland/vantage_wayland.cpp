@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "scene.h"
 #include "wayland_suite.h"
+#include "x_display.h"
 
 using namespace wayland;
 
@@ -42,23 +43,13 @@ protected:
     }
 };
 
-// An X server the program could use instead, as XWayland is on a desktop.
-QString startXvfb(QProcess& xvfb)
-{
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    if (!xvfb.waitForStarted(20000))
-        return {};
-    QByteArray line;
-    while (!line.contains('\n') && xvfb.waitForReadyRead(20000))
-        line += xvfb.readAllStandardOutput();
-    return line.trimmed().isEmpty() ? QString() : ":" + QString::fromLatin1(line.trimmed());
-}
-
 TEST_F(VantageWayland, OpensNativelyFillingTheOutputEvenWithAnXDisplaySet)
 {
+    // An X server the program could use instead, as XWayland is on a desktop.
     QProcess xvfb;
-    const QString display = startXvfb(xvfb);
-    ASSERT_FALSE(display.isEmpty()) << "no Xvfb";
+    QString why;
+    const QString display = support::startXvfb(xvfb, QSize(640, 480), &why);
+    ASSERT_FALSE(display.isEmpty()) << why.toStdString();
     program.setEnv("DISPLAY", display);
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
