@@ -2,8 +2,8 @@
 //
 // How to start a program on a display, press a key, click and read the screen:
 //
-//   support::XDisplay x;                          // a private Xvfb (x_display.h);
-//   ASSERT_EQ(x.start(QSize(1280, 800)), "");     // wayland::Session is the other backend
+//   // main(): ::testing::AddGlobalTestEnvironment(new support::XSession("my_tests"));
+//   support::XDisplay& x = support::XSession::display();  // Xvfb, see x_display.h
 //   support::Program viewer = x.program(VANTAGE_PATH, driveFolder);
 //   ASSERT_TRUE(viewer.start());
 //   const unsigned long window = x.waitForWindow("^Form1$");
@@ -14,7 +14,8 @@
 //
 // Pictures and grid files for the program's drive are written by drive.h.
 // Every backend is a Display: keys, clicks and the screen; what windows are
-// and where they lie is the backend's own (X window ids, the compositor's tree).
+// and where they lie is the backend's own (X window ids, the compositor's
+// tree). The Wayland backend is wayland::Session (tests/wayland/session.h).
 #pragma once
 
 #include <QImage>
