@@ -7,11 +7,7 @@
 // and status 1 once Return dismisses the box.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,17 +25,13 @@
 #include <random>
 #include <string>
 
+#include "drive.h"
 #include "x_close.h"
+#include "x_display.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Children die with the test run, even when it crashes half-way.
-void dieWithParent(QProcess& process, int signal)
-{
-    process.setChildProcessModifier([signal] { ::prctl(PR_SET_PDEATHSIG, signal); });
-}
 
 // Root reads any file: without these two capabilities it is held to a
 // file's permissions as its owner, so files without them can be tried.
@@ -50,12 +42,13 @@ void dropFileCapabilities()
         ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
 }
 
-// A viewer as the tests start it: it dies with the test run, holds no
-// capability to read past permissions, and has `limitBytes` of address
-// space if given.
-void startAsAUser(QProcess& process, long long limitBytes = 0)
+// A viewer as the tests start it, with `driveDir` as its drive x:: it dies
+// with the test run, holds no capability to read past permissions, and has
+// `limitBytes` of address space if given.
+support::Program asAUser(const QString& path, const QString& driveDir, long long limitBytes = 0)
 {
-    process.setChildProcessModifier([limitBytes] {
+    support::Program program = support::XSession::display().program(path, driveDir);
+    program.process().setChildProcessModifier([limitBytes] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         dropFileCapabilities();
         if (limitBytes) {
@@ -63,83 +56,10 @@ void startAsAUser(QProcess& process, long long limitBytes = 0)
             ::setrlimit(RLIMIT_AS, &limit);
         }
     });
+    return program;
 }
 
-QString runtimeDir;
-
-class XServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Xvfb writes the display number it picked once it accepts clients.
-        xvfb_.setProgram("Xvfb");
-        xvfb_.setArguments({"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                             "-noreset"});  // a reset between programs refuses connections
-        xvfb_.setStandardErrorFile(QProcess::nullDevice());
-        dieWithParent(xvfb_, SIGTERM);
-        xvfb_.start();
-        ASSERT_TRUE(xvfb_.waitForStarted(20000)) << xvfb_.errorString().toStdString();
-        QByteArray line;
-        QElapsedTimer timer;
-        timer.start();
-        while (!line.contains('\n') && timer.elapsed() < 20000 && xvfb_.state() == QProcess::Running)
-            if (xvfb_.waitForReadyRead(1000))
-                line += xvfb_.readAllStandardOutput();
-        bool ok = false;
-        const int display = line.trimmed().toInt(&ok);
-        ASSERT_TRUE(ok) << "Xvfb gave no display number: '" << line.toStdString() << "'";
-        qputenv("DISPLAY", ":" + QByteArray::number(display));
-        ASSERT_TRUE(runtime_.isValid());
-        runtimeDir = runtime_.path();
-    }
-
-    void TearDown() override
-    {
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(5000))
-            xvfb_.kill();
-    }
-
-private:
-    QProcess xvfb_;
-    QTemporaryDir runtime_;
-};
-
-// xdotool, in a locale that lets it match non-ASCII window names.
-QString xdotool(const QStringList& args, int* status = nullptr)
-{
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C.UTF-8");
-    tool.setProcessEnvironment(env);
-    tool.start("xdotool", args);
-    if (!tool.waitForFinished(20000)) {
-        tool.kill();
-        tool.waitForFinished();
-    }
-    if (status)
-        *status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
-// The first visible window whose name matches, within the timeout; 0 if none.
-unsigned long waitForWindow(const QString& nameRegex, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        const QString found = xdotool({"search", "--onlyvisible", "--name", nameRegex});
-        if (!found.trimmed().isEmpty())
-            return found.split('\n').first().trimmed().toULong();
-        QThread::msleep(50);
-    } while (timer.elapsed() < timeoutMs);
-    return 0;
-}
-
-bool visibleWindowExists(const QString& nameRegex)
-{
-    return !xdotool({"search", "--onlyvisible", "--name", nameRegex}).trimmed().isEmpty();
-}
+support::XDisplay& x() { return support::XSession::display(); }
 
 enum class Viewer { Vantage, Glimpse };
 
@@ -151,26 +71,11 @@ QString mainTitle(Viewer viewer)
     return viewer == Viewer::Vantage ? QStringLiteral("виртуальный") : QStringLiteral("^Form1$");
 }
 
-const std::string gridFolder = "Игровые проекты/Rockpool/library";
-const std::string gridRelative = gridFolder + "/tarn1.pic";
+const std::string gridRelative = support::kGridFile.toStdString();
 
 // Bytes of files, good and bad.
-std::string encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        ADD_FAILURE() << "cannot encode " << format;
-    return bytes.toStdString();
-}
-
-QImage solid(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
+std::string encoded(const QImage& image, const char* format) { return support::encoded(image, format).toStdString(); }
+QImage solid(int width, int height, QColor colour) { return support::solid(QSize(width, height), colour); }
 
 void put32(std::string& bytes, std::size_t at, std::uint32_t value)
 {
@@ -222,16 +127,12 @@ std::string randomBytes(std::size_t size, const std::string& avoid = "")
 // `count` items 0, 1, 2, ..., 40 to a line.
 std::string gridItems(int count)
 {
-    std::string text;
-    for (int k = 0; k < count; ++k)
-        text += std::to_string(k) + ((k + 1) % 40 == 0 ? "\r\n" : ",");
-    return text;
+    return support::gridText(count, "\r\n", [](int k) { return QByteArray::number(k); }).toStdString();
 }
 
 void writeFile(const fs::path& path, const std::string& bytes)
 {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    support::writeFile(QString::fromStdString(path.string()), QByteArray::fromStdString(bytes));
 }
 
 // How a file is spoiled, and what the program must then do.
@@ -252,6 +153,7 @@ enum class Kind {
     FileAsFolder,      // a file where a folder on the way should be
     Garbage,
     Items1599,
+    Items1599ThenComma,  // the last item ends in a comma, not a line end
     OneHugeLine,       // 1600 items of 12,500 characters on one 20 MB line
     Windows1251,
     Svg,               // an SVG that loads itself, under the picture's name
@@ -273,6 +175,9 @@ struct Case {
     const char* programPath;  // the same file as the program names it
     Kind kind;
     const char* reason;  // nullptr when the program must work
+    // Also checks that the program still runs, and the box has the keyboard,
+    // while the box is up.
+    bool runningUnderBox = false;
 };
 
 // Writes the files a viewer needs, then spoils one as the case says.
@@ -317,6 +222,7 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, randomBytes(64 * 1024, std::string(",\n\r", 3)));
         break;
     case Kind::Items1599: writeFile(file, gridItems(1599)); break;
+    case Kind::Items1599ThenComma: writeFile(file, gridItems(1599).substr(0, gridItems(1599).size() - 2) + ","); break;
     case Kind::OneHugeLine: {
         std::string line;
         line.reserve(1600 * 12501);
@@ -375,65 +281,38 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class BadInput : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(drive_.isValid());
-        program_.setProgram(programFile(GetParam().viewer));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FORMS_DRIVE_X", drive_.path());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_RUNTIME_DIR", runtimeDir);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        program_.setProcessEnvironment(env);
-        startAsAUser(program_);
-    }
+    void SetUp() override { ASSERT_TRUE(drive_.isValid()); }
 
     void TearDown() override
     {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(5000);
-        }
+        program_.kill();
         // The drive's folder goes with what a case locked in it.
         std::error_code ec;
         const fs::path grid = drive() / fs::path(gridRelative).parent_path();
         if (fs::exists(grid, ec))
             fs::permissions(grid, fs::perms::owner_all, ec);
         // Let a left-over box or window vanish before the next program starts.
-        for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
+        for (int i = 0; i < 100 && x().visibleWindowExists("."); ++i)
             QThread::msleep(50);
     }
 
     fs::path drive() const { return fs::path(drive_.path().toStdString()); }
-
-    bool waitForExit(int timeoutMs)
-    {
-        return program_.state() == QProcess::NotRunning || program_.waitForFinished(timeoutMs);
-    }
-    int exitStatus() const
-    {
-        return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
-    }
-    std::string standardError() { return program_.readAllStandardError().toStdString(); }
 
     // For a failure message: what is on the screen, and what the program
     // said once it is stopped.
     std::string diagnosis()
     {
         std::string windows;
-        for (const QString& id : xdotool({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts))
-            windows += " '" + xdotool({"getwindowname", id}).trimmed().toStdString() + "'";
-        const bool running = program_.state() != QProcess::NotRunning;
-        if (running) {
-            program_.kill();
-            program_.waitForFinished(5000);
-        }
+        for (const QString& name : x().visibleWindowNames())
+            windows += " '" + name.toStdString() + "'";
+        const bool running = program_.running();
+        program_.kill();
         return std::string(running ? "still running" : "ended") + "; visible windows:" + windows
-               + "; standard error: " + standardError();
+               + "; standard error: " + program_.standardError().toStdString();
     }
 
     QTemporaryDir drive_;
-    QProcess program_;
+    support::Program program_ = asAUser(programFile(GetParam().viewer), drive_.path());
 };
 
 TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
@@ -441,30 +320,31 @@ TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
     const Case& c = GetParam();
     prepare(c, drive());
     const QString name = programName(c.viewer);
-    program_.start();
-    ASSERT_TRUE(program_.waitForStarted(20000)) << program_.errorString().toStdString();
+    ASSERT_TRUE(program_.start()) << program_.errorString().toStdString();
 
     if (!c.reason) {
-        const unsigned long window = waitForWindow(mainTitle(c.viewer));
+        const unsigned long window = x().waitForWindow(mainTitle(c.viewer));
         ASSERT_NE(window, 0u) << "no main window; " << diagnosis();
-        EXPECT_FALSE(visibleWindowExists("^" + name + "$")) << "a message box is up";
+        EXPECT_FALSE(x().visibleWindowExists("^" + name + "$")) << "a message box is up";
         ASSERT_TRUE(closeWindow(window));
-        ASSERT_TRUE(waitForExit(10000)) << "still running after its window was closed";
-        const std::string err = standardError();
-        EXPECT_EQ(exitStatus(), 0) << err;
+        ASSERT_TRUE(program_.waitForExit(10000)) << "still running after its window was closed";
+        const std::string err = program_.standardError().toStdString();
+        EXPECT_EQ(program_.exitCode(), 0) << err;
         EXPECT_EQ(err, "") << "a picture that works says nothing";
         return;
     }
 
-    const unsigned long box = waitForWindow("^" + name + "$");
+    const unsigned long box = x().waitForWindow("^" + name + "$");
     ASSERT_NE(box, 0u) << "no message box; " << diagnosis();
-    EXPECT_FALSE(visibleWindowExists(mainTitle(c.viewer))) << "the main window shows";
-    int status = -1;
-    xdotool({"key", "Return"}, &status);
-    ASSERT_EQ(status, 0) << "xdotool key failed";
-    ASSERT_TRUE(waitForExit(5000)) << "still running 5 s after Return dismissed the box";
-    const std::string err = standardError();
-    EXPECT_EQ(exitStatus(), 1) << err;
+    EXPECT_FALSE(x().visibleWindowExists(mainTitle(c.viewer))) << "the main window shows";
+    if (c.runningUnderBox) {
+        EXPECT_TRUE(program_.running()) << "ended before the message was answered";
+        ASSERT_TRUE(x().waitForFocus(box)) << "the box never got the keyboard focus";
+    }
+    ASSERT_NO_FATAL_FAILURE(x().pressKeys({"Return"}));
+    ASSERT_TRUE(program_.waitForExit(5000)) << "still running 5 s after Return dismissed the box";
+    const std::string err = program_.standardError().toStdString();
+    EXPECT_EQ(program_.exitCode(), 1) << err;
     const std::string host = (drive() / fs::path(c.relative)).string();
     const std::string line = name.toStdString() + ": " + c.reason + ": " + c.programPath + " (" + host + ")";
     EXPECT_NE(err.find(line), std::string::npos) << "expected: " << line << "\nstandard error: " << err;
@@ -489,8 +369,9 @@ std::vector<Case> cases()
         const char* name;
         Kind kind;
         const char* reason;
+        bool runningUnderBox = false;
     } pictureKinds[] = {
-        {"missing", Kind::Missing, "file not found"},
+        {"missing", Kind::Missing, "file not found", true},
         {"empty", Kind::Empty, "not a picture"},
         {"truncated_bmp", Kind::TruncatedBmp, "not a picture"},
         {"png", Kind::Png, nullptr},
@@ -514,7 +395,8 @@ std::vector<Case> cases()
     std::vector<Case> all;
     for (const PicturePoint& point : points)
         for (const auto& kind : pictureKinds)
-            all.push_back({nullptr, point.viewer, point.file, point.programPath, kind.kind, kind.reason});
+            all.push_back({nullptr, point.viewer, point.file, point.programPath, kind.kind, kind.reason,
+                           kind.runningUnderBox});
     // Names last: the strings must outlive the cases.
     static std::vector<std::string> names;
     for (const PicturePoint& point : points)
@@ -526,10 +408,12 @@ std::vector<Case> cases()
         const char* name;
         Kind kind;
         const char* reason;
+        bool runningUnderBox = false;
     } gridKinds[] = {
         {"missing_folder", Kind::MissingFolder, "path not found"},
         {"missing", Kind::Missing, "file not found"},
-        {"1599_items", Kind::Items1599, "input past end of file"},
+        {"1599_items", Kind::Items1599, "input past end of file", true},
+        {"1599_items_then_a_comma", Kind::Items1599ThenComma, "input past end of file"},
         {"empty", Kind::Empty, "input past end of file"},
         {"garbage", Kind::Garbage, "input past end of file"},
         {"folder", Kind::Folder, "file not found"},
@@ -543,7 +427,8 @@ std::vector<Case> cases()
         {"windows_1251", Kind::Windows1251, nullptr},
     };
     for (const auto& kind : gridKinds) {
-        all.push_back({nullptr, Viewer::Glimpse, gridRelative, gridPath, kind.kind, kind.reason});
+        all.push_back({nullptr, Viewer::Glimpse, gridRelative, gridPath, kind.kind, kind.reason,
+                       kind.runningUnderBox});
         names.push_back(std::string("glimpse_grid_") + kind.name);
     }
     for (std::size_t i = 0; i < all.size(); ++i)
@@ -558,43 +443,29 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(cases()),
 
 namespace {
 
-// The environment the table's programs get: the test's X server, a drive,
-// and no session bus.
-QProcessEnvironment viewerEnvironment(const QString& drive)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!drive.isEmpty())
-        env.insert("FORMS_DRIVE_X", drive);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", runtimeDir);
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    return env;
-}
-
 void writePictures(const fs::path& drive)
 {
     writeFile(drive / "p2.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
     writeFile(drive / "b.bmp", encoded(solid(16, 16, Qt::red), "BMP"));
 }
 
-// Runs a started viewer to its end through the runtime error: its box is
-// dismissed with Return. Returns its standard error; `status` its exit status.
-std::string endThroughTheBox(QProcess& program, const QString& name, int& status)
+// Runs a viewer to its end through the runtime error: its box is dismissed
+// with Return. Returns its standard error; `status` its exit status.
+std::string endThroughTheBox(support::Program& program, const QString& name, int& status)
 {
-    EXPECT_TRUE(program.waitForStarted(20000)) << program.errorString().toStdString();
-    const unsigned long box = waitForWindow("^" + name + "$", 60000);
-    EXPECT_NE(box, 0u) << "no message box; " << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.start()) << program.errorString().toStdString();
+    const unsigned long box = x().waitForWindow("^" + name + "$", 60000);
+    EXPECT_NE(box, 0u) << "no message box; " << program.standardError().toStdString();
     if (box)
-        xdotool({"key", "Return"});
-    if (!program.waitForFinished(10000)) {
+        x().keys({"Return"});
+    if (!program.waitForExit(10000)) {
         ADD_FAILURE() << "still running after the box";
         program.kill();
-        program.waitForFinished(5000);
     }
-    status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    for (int i = 0; i < 100 && visibleWindowExists("."); ++i)
+    status = program.exitCode();
+    for (int i = 0; i < 100 && x().visibleWindowExists("."); ++i)
         QThread::msleep(50);
-    return program.readAllStandardError().toStdString();
+    return program.standardError().toStdString();
 }
 
 }  // namespace
@@ -617,10 +488,8 @@ TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
     writeFile(root / "b.bmp", encoded(grey, "PNG"));
     grey = QImage();
 
-    QProcess program;
-    program.setProcessEnvironment(viewerEnvironment(drive.path()));
-    startAsAUser(program, 900LL << 20);  // the program itself takes about 300 MiB
-    program.start(VANTAGE_PATH, {});
+    // The program itself takes about 300 MiB.
+    support::Program program = asAUser(VANTAGE_PATH, drive.path(), 900LL << 20);
     int status = -1;
     const std::string err = endThroughTheBox(program, "vantage", status);
     EXPECT_EQ(status, 1) << err;
@@ -637,10 +506,8 @@ TEST(Hostile, ClosedStandardStreamsStillEndThroughTheBox)
     writePictures(drive.path().toStdString());
     fs::remove(fs::path(drive.path().toStdString()) / "b.bmp");
     for (const char* closing : {"2>&-", "0<&- 1>&- 2>&-"}) {
-        QProcess program;
-        program.setProcessEnvironment(viewerEnvironment(drive.path()));
-        startAsAUser(program);
-        program.start("/bin/sh", {"-c", QString("exec \"$0\" ") + closing, VANTAGE_PATH});
+        support::Program program = asAUser("/bin/sh", drive.path());
+        program.process().setArguments({"-c", QString("exec \"$0\" ") + closing, VANTAGE_PATH});
         int status = -1;
         endThroughTheBox(program, "vantage", status);
         EXPECT_EQ(status, 1) << closing;
@@ -658,14 +525,12 @@ TEST(Hostile, StandardErrorIntoABrokenPipeStillEndsThroughTheBox)
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
     const int unread = ends[1];
-    QProcess program;
-    program.setProcessEnvironment(viewerEnvironment(drive.path()));
-    program.setChildProcessModifier([unread] {
+    support::Program program = asAUser(VANTAGE_PATH, drive.path());
+    program.process().setChildProcessModifier([unread] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         dropFileCapabilities();
         ::dup2(unread, 2);
     });
-    program.start(VANTAGE_PATH, {});
     int status = -1;
     endThroughTheBox(program, "vantage", status);
     ::close(unread);
@@ -688,19 +553,16 @@ TEST(Hostile, NoDisplayIsOneLine)
     QTemporaryDir drive;
     writePictures(drive.path().toStdString());
     for (const auto& c : cases) {
-        QProcessEnvironment env = viewerEnvironment(drive.path());
-        env.remove("DISPLAY");
+        support::Program program = asAUser(c.program, drive.path());
+        program.removeEnv("DISPLAY");
         if (c.display)
-            env.insert("DISPLAY", c.display);
-        QProcess program;
-        program.setProcessEnvironment(env);
-        startAsAUser(program);
-        program.start(c.program, {});
-        ASSERT_TRUE(program.waitForFinished(20000));
+            program.setEnv("DISPLAY", c.display);
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForExit(20000));
         const std::string name = fs::path(c.program).filename().string();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << name << " " << (c.display ? c.display : "unset");
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(program.readAllStandardError().toStdString(), name + ": cannot open the display: " + c.reason + "\n");
+        // A crash reads -1.
+        EXPECT_EQ(program.exitCode(), 1) << name << " " << (c.display ? c.display : "unset");
+        EXPECT_EQ(program.standardError().toStdString(), name + ": cannot open the display: " + c.reason + "\n");
     }
 }
 
@@ -743,16 +605,12 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
     for (const auto& c : cases) {
         if (!c.existing.empty())
             fs::create_directories(c.existing);
-        QProcessEnvironment env = viewerEnvironment({});
+        support::Program program = asAUser(VANTAGE_PATH, {});
         for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
-            env.remove(variable);
+            program.removeEnv(variable);
         for (const auto& [variable, value] : c.set)
-            env.insert(variable, value);
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(QString::fromStdString(cwd.string()));
-        startAsAUser(program);
-        program.start(VANTAGE_PATH, {});
+            program.setEnv(variable, value);
+        program.process().setWorkingDirectory(QString::fromStdString(cwd.string()));
         int status = -1;
         const std::string err = endThroughTheBox(program, "vantage", status);
         EXPECT_EQ(status, 1) << c.name;
@@ -773,34 +631,26 @@ TEST(Hostile, WindowNameReadsTheSameInAnyLocale)
 {
     QTemporaryDir drive;
     writePictures(drive.path().toStdString());
-    QProcessEnvironment env = viewerEnvironment(drive.path());
-    env.insert("LANG", "C");
-    env.insert("LC_ALL", "C");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    startAsAUser(program);
-    program.start(VANTAGE_PATH, {});
-    const unsigned long window = waitForWindow(mainTitle(Viewer::Vantage));
-    ASSERT_NE(window, 0u) << program.readAllStandardError().toStdString();
+    support::Program program = asAUser(VANTAGE_PATH, drive.path());
+    program.setEnv("LANG", "C");
+    program.setEnv("LC_ALL", "C");
+    ASSERT_TRUE(program.start());
+    const unsigned long window = x().waitForWindow(mainTitle(Viewer::Vantage));
+    ASSERT_NE(window, 0u) << program.standardError().toStdString();
 
-    QProcess xprop;
-    QProcessEnvironment utf8 = QProcessEnvironment::systemEnvironment();
-    utf8.insert("LC_ALL", "C.UTF-8");
-    xprop.setProcessEnvironment(utf8);
-    xprop.start("xprop", {"-id", QString::number(window), "WM_NAME"});
-    ASSERT_TRUE(xprop.waitForFinished(20000));
-    EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
-              QStringLiteral("WM_NAME(COMPOUND_TEXT) = \"Пробный виртуальный проект\""));
+    const support::ToolResult xprop = support::runTool("xprop", {"-id", QString::number(window), "WM_NAME"});
+    ASSERT_EQ(xprop.exitCode, 0) << xprop.err.toStdString();
+    EXPECT_EQ(xprop.out.trimmed(), QStringLiteral("WM_NAME(COMPOUND_TEXT) = \"Пробный виртуальный проект\""));
 
     ASSERT_TRUE(closeWindow(window));
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForExit(10000));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    ::testing::AddGlobalTestEnvironment(new XServer);
+    // Owned and torn down by gtest after the last test, failed or not.
+    ::testing::AddGlobalTestEnvironment(new support::XSession("bad_input_tests"));
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,14 @@
 #include "desktop_support.h"
 
+#include "drive.h"
+#include "x_display.h"
+
 #include <QImage>
 
-#include <fcntl.h>
-#include <poll.h>
+#include <QProcessEnvironment>
+#include <QStringList>
+
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +21,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace desktop {
@@ -28,74 +29,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// environ with `env` laid over it; an empty value removes the variable.
-std::vector<std::string> mergedEnvironment(const Env& env)
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A process for `argv` with `env` laid over the test's environment (an empty
+// value removes the variable), reading nothing, in a process group of its own
+// so that stop() reaches its children too.
+void prepare(QProcess& process, const std::vector<std::string>& argv, const Env& env)
 {
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        const auto eq = entry.find('=');
-        if (eq != std::string::npos)
-            all[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : env) {
         if (value.empty())
-            all.erase(name);
+            all.remove(q(name));
         else
-            all[name] = value;
+            all.insert(q(name), q(value));
     }
-    std::vector<std::string> out;
-    for (const auto& [name, value] : all)
-        out.push_back(name + "=" + value);
-    return out;
+    process.setProcessEnvironment(all);
+    process.setProgram(q(argv.at(0)));
+    QStringList args;
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        args << q(argv[i]);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings)
+// Signals the process's group, or the process when it has none yet.
+void signalGroup(const QProcess& process, int signal)
 {
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// fork + exec with stdin from /dev/null and the given output descriptors.
-// `passFd`, when set, arrives in the child as descriptor 3.
-pid_t spawn(const std::vector<std::string>& argv, const Env& env, int outFd, int errFd,
-            int passFd = -1)
-{
-    std::vector<std::string> args = argv;
-    std::vector<std::string> vars = mergedEnvironment(env);
-    std::vector<char*> argp = pointers(args);
-    std::vector<char*> envp = pointers(vars);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);  // its own group, so that stop() reaches its children too
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (passFd >= 0)
-            dup2(passFd, 3);  // dup2 clears close-on-exec on the copy
-        execvpe(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
-    if (pid > 0)
-        setpgid(pid, pid);  // here too, so that no stop() can come before it
-    return pid;
-}
-
-bool reap(pid_t pid, int* status, int timeoutMs)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const pid_t r = waitpid(pid, status, WNOHANG);
-        if (r == pid || r < 0)
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const pid_t pid = pid_t(process.processId());
+    if (pid > 0 && ::kill(-pid, signal) != 0)
+        ::kill(pid, signal);
 }
 
 std::string valueAfter(const std::string& text, const std::string& label)
@@ -110,12 +73,14 @@ std::string valueAfter(const std::string& text, const std::string& label)
 
 }  // namespace
 
-Process::Process(const std::vector<std::string>& argv, const Env& env, const std::string& logFile,
-                 int passFd)
+Process::Process(const std::vector<std::string>& argv, const Env& env, const std::string& logFile)
+    : process_(std::make_unique<QProcess>())
 {
-    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    pid_ = spawn(argv, env, log, log, passFd);
-    close(log);
+    prepare(*process_, argv, env);
+    process_->setStandardOutputFile(q(logFile), QIODevice::Append);
+    process_->setStandardErrorFile(q(logFile), QIODevice::Append);
+    process_->start();
+    process_->waitForStarted(20000);
 }
 
 Process::~Process()
@@ -123,85 +88,53 @@ Process::~Process()
     stop();
 }
 
-Process::Process(Process&& other) noexcept : pid_(other.pid_)
-{
-    other.pid_ = -1;
-}
+Process::Process(Process&& other) noexcept = default;
 
 Process& Process::operator=(Process&& other) noexcept
 {
     if (this != &other) {
         stop();
-        pid_ = other.pid_;
-        other.pid_ = -1;
+        process_ = std::move(other.process_);
     }
     return *this;
 }
 
 bool Process::running()
 {
-    if (pid_ <= 0)
+    if (!process_ || process_->state() == QProcess::NotRunning)
         return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-    }
-    return true;
+    process_->waitForFinished(0);  // lets QProcess notice an exit without an event loop
+    return process_->state() != QProcess::NotRunning;
 }
 
 void Process::stop()
 {
-    if (pid_ <= 0)
+    if (!process_ || process_->state() == QProcess::NotRunning)
         return;
-    if (kill(-pid_, SIGTERM) != 0)
-        kill(pid_, SIGTERM);
-    int status = 0;
-    if (!reap(pid_, &status, 5000)) {
-        if (kill(-pid_, SIGKILL) != 0)
-            kill(pid_, SIGKILL);
-        reap(pid_, &status, 5000);
+    signalGroup(*process_, SIGTERM);
+    if (!process_->waitForFinished(5000)) {
+        signalGroup(*process_, SIGKILL);
+        process_->waitForFinished(5000);
     }
-    pid_ = -1;
 }
 
 RunResult run(const std::vector<std::string>& argv, const Env& env, int timeoutMs)
 {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = spawn(argv, env, out[1], devnull);
-    close(out[1]);
-    close(devnull);
-
+    QProcess process;
+    prepare(process, argv, env);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
     RunResult result;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    char buffer[4096];
-    bool timedOut = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, int(left.count())) <= 0)
-            continue;
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        result.out.append(buffer, std::size_t(n));
+    if (!process.waitForStarted(timeoutMs))
+        return result;
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        signalGroup(process, SIGKILL);
+        process.waitForFinished(5000);
     }
-    close(out[0]);
-    if (timedOut)
-        kill(-pid, SIGKILL);
-    int status = 0;
-    if (!reap(pid, &status, 5000)) {
-        kill(-pid, SIGKILL);
-        reap(pid, &status, 5000);
-    }
-    result.status = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    if (finished && process.exitStatus() == QProcess::NormalExit)
+        result.status = process.exitCode();
     return result;
 }
 
@@ -227,38 +160,19 @@ XServer::XServer(QSize screen) : screen_(screen)
     fs::permissions(scratch_ + "/runtime", fs::perms::owner_all);
     fs::create_directories(scratch_ + "/config");
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
-    // Xvfb writes the number of the display it took to descriptor 3. Without
-    // -noreset it restarts, refusing connections meanwhile, whenever the last
-    // program on it ends.
-    xvfb_ = Process({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp",
-                     "-noreset"},
-                    {}, scratch_ + "/xvfb.log", fds[1]);
-    close(fds[1]);
-    std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0)
-            continue;
-        char c[16];
-        const ssize_t n = read(fds[0], c, sizeof c);
-        if (n <= 0)
-            break;
-        number.append(c, std::size_t(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') != std::string::npos)
-        display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = support::startXvfb(xvfb_, screen).toStdString();
 }
 
 XServer::~XServer()
 {
     windowManager_.stop();
-    xvfb_.stop();
+    if (xvfb_.state() != QProcess::NotRunning) {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) {
+            xvfb_.kill();
+            xvfb_.waitForFinished(5000);
+        }
+    }
     if (!scratch_.empty()) {
         std::error_code ec;
         fs::remove_all(scratch_, ec);
@@ -376,10 +290,7 @@ Process startViewer(const XServer& x, const std::string& program, const std::str
 
 void saveSolid(const std::string& path, QSize size, QColor colour)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    fs::create_directories(fs::path(path).parent_path());
-    image.save(QString::fromStdString(path), "BMP");
+    support::saveSolidBmp(QString::fromStdString(path), size, colour);
 }
 
 void saveHorizontalGradient(const std::string& path, QSize size, QColor from, QColor to)
@@ -393,20 +304,13 @@ void saveHorizontalGradient(const std::string& path, QSize size, QColor from, QC
         for (int y = 0; y < size.height(); ++y)
             image.setPixel(x, y, c);
     }
-    fs::create_directories(fs::path(path).parent_path());
-    image.save(QString::fromStdString(path), "BMP");
+    support::writeFile(QString::fromStdString(path), support::encoded(image, "BMP"));
 }
 
 void saveGrid(const std::string& driveDir)
 {
-    const fs::path dir = fs::path(driveDir) / "Игровые проекты" / "Rockpool" / "library";
-    fs::create_directories(dir);
-    std::ofstream out(dir / "tarn1.pic");
-    for (int row = 0; row < 40; ++row) {
-        for (int col = 0; col < 40; ++col)
-            out << (col ? "," : "") << "0";
-        out << "\r\n";
-    }
+    support::writeFile(QString::fromStdString(driveDir) + "/" + support::kGridFile,
+                       support::gridText(1600, "\r\n", [](int) { return QByteArray("0"); }));
 }
 
 QRect boundingBox(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match)

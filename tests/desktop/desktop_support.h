@@ -6,14 +6,14 @@
 #include <QColor>
 #include <QPoint>
 #include <QImage>
+#include <QProcess>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
-#include <sys/types.h>
-
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,14 +21,13 @@ namespace desktop {
 
 using Env = std::map<std::string, std::string>;
 
-// A child process, ended (TERM, then KILL) when it goes out of scope.
+// A child process, ended (TERM, then KILL, to its whole group) when it goes
+// out of scope.
 class Process {
 public:
     Process() = default;
-    // Output and errors go to `logFile`; `passFd`, when set, is the child's
-    // descriptor 3.
-    Process(const std::vector<std::string>& argv, const Env& env, const std::string& logFile,
-            int passFd = -1);
+    // Output and errors go to `logFile`.
+    Process(const std::vector<std::string>& argv, const Env& env, const std::string& logFile);
     ~Process();
     Process(Process&& other) noexcept;
     Process& operator=(Process&& other) noexcept;
@@ -37,10 +36,9 @@ public:
 
     bool running();
     void stop();
-    pid_t pid() const { return pid_; }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<QProcess> process_;
 };
 
 struct RunResult {
@@ -94,7 +92,7 @@ private:
     std::string scratch_;
     std::string display_;
     QSize screen_;
-    Process xvfb_;
+    QProcess xvfb_;
     Process windowManager_;
 };
 

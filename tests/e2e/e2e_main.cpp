@@ -6,6 +6,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Owned and torn down by gtest after the last test, failed or not.
-    ::testing::AddGlobalTestEnvironment(new e2e::XSession);
+    ::testing::AddGlobalTestEnvironment(new support::XSession("e2e_tests"));
     return RUN_ALL_TESTS();
 }

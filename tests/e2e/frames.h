@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "drive.h"
+
 namespace e2e {
 
 namespace vantage {
@@ -28,7 +30,7 @@ QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::opt
 namespace glimpse {
 
 inline const QString kTitle = "Form1";
-inline const QString kGrid = "Игровые проекты/Rockpool/library/tarn1.pic";
+inline const QString kGrid = support::kGridFile;
 
 // p.bmp, b.bmp (red) and a full grid file in `driveDir`.
 void prepareDrive(const QString& driveDir);

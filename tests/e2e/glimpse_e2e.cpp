@@ -1,13 +1,14 @@
 // glimpse on a real X server: the window at its designed place and size, the
-// subject image moved and resized by the keys, and a grid file that is too
-// short. Everything is judged from the screen as a user sees it.
-#include <QDir>
+// subject image moved and resized by the keys, and grid files with any line
+// ends. Everything is judged from the screen as a user sees it; start-up
+// failures are rows of the bad-input table (tests/bad_input).
 #include <QRectF>
 
 #include "frames.h"
 #include "x_session.h"
 
 using namespace e2e;
+using support::writeGrid;
 
 namespace {
 
@@ -16,46 +17,38 @@ const QString kGrid = glimpse::kGrid;
 
 QRectF placed(double distance) { return glimpse::placed(distance); }
 
-class GlimpseE2E : public ::testing::Test {
+class GlimpseE2E : public ViewerTest {
 protected:
+    GlimpseE2E() : ViewerTest(GLIMPSE_PATH) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(drive.isValid());
+        ViewerTest::SetUp();
         glimpse::prepareDrive(drive.path());
     }
 
     // Starts glimpse and waits until its first frame shows and keys reach it.
     void startAndShowFirstFrame()
     {
-        program.start();
-        window = waitForWindow(kTitleRegex);
-        ASSERT_NE(window, 0u) << "no glimpse window; stderr: " << program.standardError().toStdString();
-        // Without a window manager nothing moves it, but judge from where it is.
-        origin = windowGeometry(window).topLeft();
-        ASSERT_TRUE(waitForFocus(window)) << "glimpse never got the keyboard focus";
+        ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow(kTitleRegex));
         expectFrame(glimpse::designed());
     }
 
     void expectFrame(const QRectF& subject)
     {
         const QString complaint =
-            waitForScreen([&](const QImage& screen) { return glimpse::frameMismatch(screen, origin, subject); });
+            x.waitForScreen([&](const QImage& screen) { return glimpse::frameMismatch(screen, origin, subject); });
         EXPECT_TRUE(complaint.isEmpty()) << complaint.toStdString();
     }
-
-    QTemporaryDir drive;
-    Program program{GLIMPSE_PATH, drive.path()};
-    unsigned long window = 0;
-    QPoint origin;
 };
 
 TEST_F(GlimpseE2E, OpensAtItsLayoutWithSubjectAtItsDesignedPlace)
 {
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    EXPECT_EQ(windowGeometry(window), QRect(163, 99, 417, 419));
-    EXPECT_EQ(windowProperty(window, "_NET_WM_NAME").toStdString(), "\"Form1\"");
-    EXPECT_FALSE(windowProperty(window, "_NET_WM_STATE").contains("MAXIMIZED"));
+    EXPECT_EQ(x.windowGeometry(window), QRect(163, 99, 417, 419));
+    EXPECT_EQ(x.windowProperty(window, "_NET_WM_NAME").toStdString(), "\"Form1\"");
+    EXPECT_FALSE(x.windowProperty(window, "_NET_WM_STATE").contains("MAXIMIZED"));
     EXPECT_TRUE(program.running());
 }
 
@@ -76,7 +69,7 @@ TEST_P(GlimpseKeys, SubjectIsPlacedForTheDistanceReached)
     const KeyCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    pressAndClick(c.keys, origin, c.delayMs);
+    x.pressAndClick(c.keys, origin, c.delayMs);
 
     expectFrame(placed(c.distance));
     EXPECT_TRUE(program.running()) << program.standardError().toStdString();
@@ -116,7 +109,7 @@ TEST_P(GlimpseGridLineEnds, GridFileOfFortyLinesIsReadWhole)
 {
     writeGrid(drive.filePath(kGrid), 1600, GetParam());
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
-    pressKeys({"Up"});
+    x.pressKeys({"Up"});
     expectFrame(placed(9));
 }
 
@@ -124,25 +117,5 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, GlimpseGridLineEnds, ::testing::Values("\r", 
     [](const ::testing::TestParamInfo<const char*>& info) {
         return QByteArray(info.param).toHex().toStdString();
     });
-
-TEST_F(GlimpseE2E, ShortGridFileShowsMessageBoxAndExitsWithStatusOne)
-{
-    writeGrid(drive.filePath(kGrid), 1599);
-    program.start();
-
-    const unsigned long box = waitForWindow("^glimpse$");
-    ASSERT_NE(box, 0u) << "no message box; stderr: " << program.standardError().toStdString();
-    EXPECT_FALSE(visibleWindowExists(kTitleRegex)) << "main window shown despite the failure";
-    EXPECT_TRUE(program.running()) << "ended before the message was answered";
-
-    ASSERT_TRUE(waitForFocus(box));
-    pressKeys({"Return"});
-    ASSERT_TRUE(program.waitForExit()) << "still running after Return";
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(program.errorLineWith("tarn1.pic").toStdString(),
-        "glimpse: input past end of file: x:\\Игровые проекты\\Rockpool\\library\\tarn1.pic ("
-            + QDir(drive.path()).filePath(kGrid).toStdString() + ")")
-        << program.standardError().toStdString();
-}
 
 }  // namespace

@@ -1,35 +1,8 @@
 #include "scene.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 
-#include <gtest/gtest.h>
-
 namespace e2e {
-
-void saveSolidBmp(const QString& path, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(image.save(path, "BMP")) << path.toStdString();
-}
-
-void writeGrid(const QString& path, int items, const QByteArray& lineEnd)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    QByteArray text;
-    for (int i = 0; i < items; ++i) {
-        text += QByteArray::number(i % 7);
-        text += (i % 40 == 39 || i == items - 1) ? lineEnd : QByteArray(",");
-    }
-    file.write(text);
-}
 
 QRect boundingBox(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match)
 {

@@ -10,13 +10,13 @@
 
 #include <functional>
 
+#include "drive.h"
+
 namespace e2e {
 
 // Pictures and files on the drive.
-void saveSolidBmp(const QString& path, QSize size, QColor colour);
-// Writes `items` numbers, 40 to a line ending in `lineEnd`, creating the
-// folders on the way.
-void writeGrid(const QString& path, int items, const QByteArray& lineEnd = "\r\n");
+using support::saveSolidBmp;
+using support::writeGrid;
 
 inline bool isRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 60 && qBlue(p) <= 60; }
 inline bool isDark(QRgb p) { return qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100; }

@@ -1,15 +1,14 @@
 // vantage on a real X server: the maximized yellow window, the subject at its
-// apparent size after each key with the two surfaces taking turns, and the
-// start-up failure. Everything is judged from the screen as a user sees it.
-#include <QDir>
-#include <QFile>
-
+// apparent size after each key with the two surfaces taking turns. Everything
+// is judged from the screen as a user sees it; start-up failures are rows of
+// the bad-input table (tests/bad_input).
 #include <optional>
 
 #include "frames.h"
 #include "x_session.h"
 
 using namespace e2e;
+using support::saveSolidBmp;
 
 namespace {
 
@@ -18,52 +17,45 @@ const QString kTitleRegex = "^" + vantage::kTitle + "$";
 // The Motif hint lists what is allowed, or with its first bit set, what is not.
 bool motifAllows(unsigned value, unsigned bit) { return (value & 1) ? !(value & bit) : (value & bit); }
 
-class VantageE2E : public ::testing::Test {
+class VantageE2E : public ViewerTest {
 protected:
+    VantageE2E() : ViewerTest(VANTAGE_PATH) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(drive.isValid());
+        ViewerTest::SetUp();
         vantage::prepareDrive(drive.path());
     }
 
     // Starts vantage and waits until its first frame shows and keys reach it.
     void startAndShowFirstFrame()
     {
-        program.start();
-        window = waitForWindow(kTitleRegex);
-        ASSERT_NE(window, 0u) << "no vantage window; stderr: " << program.standardError().toStdString();
-        origin = windowGeometry(window).topLeft();
-        ASSERT_TRUE(waitForFocus(window)) << "vantage never got the keyboard focus";
+        ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow(kTitleRegex));
         expectFrame(0, std::nullopt);
     }
 
     void expectFrame(int presses, std::optional<double> distance)
     {
-        const QString complaint = waitForScreen(
+        const QString complaint = x.waitForScreen(
             [&](const QImage& screen) { return vantage::frameMismatch(screen, origin, presses, distance); });
         EXPECT_TRUE(complaint.isEmpty()) << complaint.toStdString();
     }
-
-    QTemporaryDir drive;
-    Program program{VANTAGE_PATH, drive.path()};
-    unsigned long window = 0;
-    QPoint origin;
 };
 
 TEST_F(VantageE2E, OpensMaximizedAndYellowWithoutMaximizeButtonAndNothingDrawn)
 {
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    EXPECT_EQ(windowGeometry(window), QRect(0, 0, 1280, 800));
+    EXPECT_EQ(x.windowGeometry(window), QRect(0, 0, 1280, 800));
     const std::string quoted = QString("\"%1\"").arg(vantage::kTitle).toStdString();
-    EXPECT_EQ(windowProperty(window, "_NET_WM_NAME").toStdString(), quoted);
-    EXPECT_EQ(windowProperty(window, "WM_NAME").toStdString(), quoted);
-    const QString state = windowProperty(window, "_NET_WM_STATE");
+    EXPECT_EQ(x.windowProperty(window, "_NET_WM_NAME").toStdString(), quoted);
+    EXPECT_EQ(x.windowProperty(window, "WM_NAME").toStdString(), quoted);
+    const QString state = x.windowProperty(window, "_NET_WM_STATE");
     EXPECT_TRUE(state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") && state.contains("_NET_WM_STATE_MAXIMIZED_VERT"))
         << state.toStdString();
 
     // flags, functions, decorations, ...: maximize is function 0x10, decoration 0x40.
-    const QStringList hints = windowProperty(window, "_MOTIF_WM_HINTS").split(", ");
+    const QStringList hints = x.windowProperty(window, "_MOTIF_WM_HINTS").split(", ");
     ASSERT_GE(hints.size(), 3) << hints.join(", ").toStdString();
     const unsigned flags = hints[0].toUInt(nullptr, 16);
     const unsigned functions = hints[1].toUInt(nullptr, 16);
@@ -79,7 +71,7 @@ TEST_F(VantageE2E, FirstKeyPrintsIndexAndShowsSubjectCentredOnOtherSurface)
 {
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    pressKeys({"a"});
+    x.pressKeys({"a"});
 
     // x = 10: about 96.6 x 66.1 px around (396.5, 276.5), on surface 1.
     expectFrame(1, 10.0);
@@ -103,7 +95,7 @@ TEST_P(VantageKeys, SubjectShowsAtTheDistanceReached)
     const KeyCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
-    pressAndClick(c.keys, origin, c.delayMs);
+    x.pressAndClick(c.keys, origin, c.delayMs);
 
     expectFrame(c.presses, c.distance);
     EXPECT_TRUE(program.running()) << program.standardError().toStdString();
@@ -147,29 +139,10 @@ TEST_F(VantageE2E, LargeSubjectNeverShowsOutsideTheSurface)
 {
     saveSolidBmp(drive.filePath("b.bmp"), QSize(1500, 1200), Qt::red);
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());  // no red anywhere
-    pressKeys({"Up"});
+    x.pressKeys({"Up"});
     expectFrame(1, 9.75);
-    pressKeys(repeated("Up", 35));
+    x.pressKeys(repeated("Up", 35));
     expectFrame(36, 1.0);
-}
-
-TEST_F(VantageE2E, MissingSubjectShowsMessageBoxAndExitsWithStatusOne)
-{
-    ASSERT_TRUE(QFile::remove(drive.filePath("b.bmp")));
-    program.start();
-
-    const unsigned long box = waitForWindow("^vantage$");
-    ASSERT_NE(box, 0u) << "no message box; stderr: " << program.standardError().toStdString();
-    EXPECT_FALSE(visibleWindowExists(kTitleRegex)) << "main window shown despite the failure";
-    EXPECT_TRUE(program.running()) << "ended before the message was answered";
-
-    ASSERT_TRUE(waitForFocus(box));
-    pressKeys({"Return"});
-    ASSERT_TRUE(program.waitForExit()) << "still running after Return";
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(program.errorLineWith("b.bmp").toStdString(),
-        "vantage: file not found: x:\\b.bmp (" + QDir(drive.path()).filePath("b.bmp").toStdString() + ")")
-        << program.standardError().toStdString();
 }
 
 }  // namespace

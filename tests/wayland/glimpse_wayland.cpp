@@ -1,6 +1,5 @@
 // glimpse as a native Wayland client of a real compositor: a floating window
-// at its layout size, the subject image moved and resized by the keys, and a
-// grid file that is too short.
+// at its layout size, and the subject image moved and resized by the keys.
 #include <QDir>
 #include <QRectF>
 
@@ -99,25 +98,5 @@ INSTANTIATE_TEST_SUITE_P(Clicks, GlimpseWaylandKeys,
         KeyCase{"ClickOnTheFormAtFourThenUp", times("Up", 6) << "click:3,200" << "Up", 3},
         KeyCase{"ClickOnTheSubjectThenUp", {"Up", "click:200,200", "Up"}, 8}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
-
-TEST_F(GlimpseWayland, ShortGridFileShowsMessageBoxAndExitsWithStatusOne)
-{
-    ASSERT_NO_FATAL_FAILURE(e2e::writeGrid(QDir(drive).filePath(e2e::glimpse::kGrid), 1599));
-    ASSERT_TRUE(program.start());
-
-    const auto box = session.waitForWindow([](const Window& w) { return w.title == "glimpse"; });
-    ASSERT_TRUE(box) << "no message box; stderr: " << program.standardError().toStdString();
-    for (const Window& w : session.windows())
-        EXPECT_NE(w.title, kTitle) << "main window shown despite the failure";
-    EXPECT_TRUE(program.running()) << "ended before the message was answered";
-
-    ASSERT_TRUE(session.waitForFocus("glimpse"));
-    ASSERT_NO_FATAL_FAILURE(answerBox());
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(program.errorLineWith("tarn1.pic").toStdString(),
-        "glimpse: input past end of file: x:\\Игровые проекты\\Rockpool\\library\\tarn1.pic ("
-            + QDir(drive).filePath(e2e::glimpse::kGrid).toStdString() + ")")
-        << program.standardError().toStdString();
-}
 
 }  // namespace

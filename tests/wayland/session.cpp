@@ -247,23 +247,7 @@ ToolResult Session::run(const QString& program, const QStringList& args, int tim
     QProcess process;
     prepare(process);
     process.setProcessEnvironment(env);
-    process.start(program, args);
-    ToolResult result;
-    if (!process.waitForStarted(timeoutMs)) {
-        result.err = program + ": " + process.errorString();
-        return result;
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.err = program + ": timed out";
-        return result;
-    }
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
+    return support::runTool(process, program, args, timeoutMs);
 }
 
 std::vector<Window> Session::windows() const
@@ -325,83 +309,11 @@ QImage Session::grab() const
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QString Session::waitForScreen(const std::function<QString(const QImage&)>& mismatch, int timeoutMs) const
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        const QImage screen = grab();
-        const QString complaint = screen.isNull() ? QString("grim took no picture") : mismatch(screen);
-        if (complaint.isEmpty())
-            return complaint;
-        if (timer.elapsed() > timeoutMs) {
-            // Keep what was on the screen for whoever reads the failure.
-            const QString shot = QDir::temp().filePath("wayland_tests-mismatch.png");
-            screen.save(shot);
-            return complaint + " (screen saved to " + shot + ")";
-        }
-        QThread::msleep(30);
-    }
-}
-
 Program::Program(Session& session, const QString& path, const QString& driveDir)
+    : support::Program(session.reachable(path), session.environment())
 {
-    session.prepare(process_);
-    process_.setProgram(session.reachable(path));
+    session.prepare(process());
     setEnv("FORMS_DRIVE_X", driveDir);
-}
-
-Program::~Program()
-{
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
-
-void Program::setEnv(const QString& name, const QString& value)
-{
-    QProcessEnvironment env = process_.processEnvironment();
-    env.insert(name, value);
-    process_.setProcessEnvironment(env);
-}
-
-bool Program::start()
-{
-    process_.start();
-    return process_.waitForStarted(20000);
-}
-
-bool Program::running()
-{
-    if (process_.state() == QProcess::NotRunning)
-        return false;
-    process_.waitForFinished(0);  // lets QProcess notice an exit without an event loop
-    return process_.state() != QProcess::NotRunning;
-}
-
-bool Program::waitForExit(int timeoutMs)
-{
-    return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
-}
-
-int Program::exitCode() const
-{
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-}
-
-QString Program::standardError()
-{
-    stderr_ += QString::fromUtf8(process_.readAllStandardError());
-    return stderr_;
-}
-
-QString Program::errorLineWith(const QString& needle)
-{
-    for (const QString& line : standardError().split('\n'))
-        if (line.contains(needle))
-            return line;
-    return {};
 }
 
 }  // namespace wayland

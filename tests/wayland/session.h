@@ -22,13 +22,11 @@
 #include <optional>
 #include <vector>
 
+#include "display.h"
+
 namespace wayland {
 
-struct ToolResult {
-    int exitCode = -1;  // -1 when it crashed, could not start or timed out
-    QString out;
-    QString err;
-};
+using support::ToolResult;
 
 // A top-level window as the compositor reports it.
 struct Window {
@@ -41,7 +39,8 @@ struct Window {
     qint64 pid = 0;
 };
 
-class Session {
+// The Wayland backend of the display harness (tests/support/display.h).
+class Session : public support::Display {
 public:
     struct Options {
         QSize output{1280, 800};
@@ -52,7 +51,7 @@ public:
 
     explicit Session(const Options& options);
     Session();
-    ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -86,16 +85,13 @@ public:
 
     // Keys as xkb names ("Up", "a", "Return"), each optionally with modifiers
     // ("shift+Up", "ctrl+Down"), typed in one go by one virtual keyboard.
-    ToolResult keys(const QStringList& keys, int delayMs = 0) const;
+    ToolResult keys(const QStringList& keys, int delayMs = 0) const override;
 
     // A left click at `at`, in logical pixels of the output.
-    ToolResult click(QPoint at) const;
+    ToolResult click(QPoint at) const override;
 
     // The whole output, one pixel per device pixel.
-    QImage grab() const;
-    // Grabs until `mismatch` finds nothing wrong (returns empty) or the
-    // timeout passes; returns the last complaint.
-    QString waitForScreen(const std::function<QString(const QImage&)>& mismatch, int timeoutMs = 10000) const;
+    QImage grab() const override;
 
 private:
     void start();
@@ -110,28 +106,10 @@ private:
     QProcess sway_;
 };
 
-// The program under test, run in the session. Killed when it goes out of
-// scope if it is still running.
-class Program {
+// The program under test, run in the session as the session's user.
+class Program : public support::Program {
 public:
     Program(Session& session, const QString& path, const QString& driveDir);
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    // Extra variables for the program, set before start().
-    void setEnv(const QString& name, const QString& value);
-    bool start();
-    bool running();
-    bool waitForExit(int timeoutMs = 20000);
-    int exitCode() const;
-    QString standardError();
-    // The line of standard error that mentions `needle` (Qt may add others).
-    QString errorLineWith(const QString& needle);
-
-private:
-    QProcess process_;
-    QString stderr_;
 };
 
 }  // namespace wayland

@@ -1,6 +1,6 @@
 // vantage as a native Wayland client of a real compositor: the window fills
 // the output, the subject shows at its apparent size after each key with the
-// two surfaces taking turns, and the start-up failure shows its message box.
+// two surfaces taking turns.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "scene.h"
 #include "wayland_suite.h"
+#include "x_display.h"
 
 using namespace wayland;
 
@@ -42,23 +43,13 @@ protected:
     }
 };
 
-// An X server the program could use instead, as XWayland is on a desktop.
-QString startXvfb(QProcess& xvfb)
-{
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    if (!xvfb.waitForStarted(20000))
-        return {};
-    QByteArray line;
-    while (!line.contains('\n') && xvfb.waitForReadyRead(20000))
-        line += xvfb.readAllStandardOutput();
-    return line.trimmed().isEmpty() ? QString() : ":" + QString::fromLatin1(line.trimmed());
-}
-
 TEST_F(VantageWayland, OpensNativelyFillingTheOutputEvenWithAnXDisplaySet)
 {
+    // An X server the program could use instead, as XWayland is on a desktop.
     QProcess xvfb;
-    const QString display = startXvfb(xvfb);
-    ASSERT_FALSE(display.isEmpty()) << "no Xvfb";
+    QString why;
+    const QString display = support::startXvfb(xvfb, QSize(640, 480), &why);
+    ASSERT_FALSE(display.isEmpty()) << why.toStdString();
     program.setEnv("DISPLAY", display);
     ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
 
@@ -119,24 +110,5 @@ INSTANTIATE_TEST_SUITE_P(Clicks, VantageWaylandKeys,
         KeyCase{"ClickOnTheYellowRightThenUp", {"Up", "click:1000,700", "Up", "Up"}, 3, 9.25},
         KeyCase{"ClickOnTheSurfaceThenUp", {"Up", "click:400,300", "Up"}, 2, 9.5}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
-
-TEST_F(VantageWayland, MissingSubjectShowsMessageBoxAndExitsWithStatusOne)
-{
-    ASSERT_TRUE(QFile::remove(QDir(drive).filePath("b.bmp")));
-    ASSERT_TRUE(program.start());
-
-    const auto box = session.waitForWindow([](const Window& w) { return w.title == "vantage"; });
-    ASSERT_TRUE(box) << "no message box; stderr: " << program.standardError().toStdString();
-    for (const Window& w : session.windows())
-        EXPECT_NE(w.title, kTitle) << "main window shown despite the failure";
-    EXPECT_TRUE(program.running()) << "ended before the message was answered";
-
-    ASSERT_TRUE(session.waitForFocus("vantage"));
-    ASSERT_NO_FATAL_FAILURE(answerBox());
-    EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(program.errorLineWith("b.bmp").toStdString(),
-        "vantage: file not found: x:\\b.bmp (" + QDir(drive).filePath("b.bmp").toStdString() + ")")
-        << program.standardError().toStdString();
-}
 
 }  // namespace

@@ -43,33 +43,9 @@ void ViewerTest::startAndWaitForWindow(const QString& title)
     window = *session.waitForWindow([&](const Window& w) { return w.title == title; });
 }
 
-void ViewerTest::pressKeys(const QStringList& keys, int delayMs)
-{
-    const ToolResult r = session.keys(keys, delayMs);
-    ASSERT_EQ(r.exitCode, 0) << "wtype failed: " << r.err.toStdString();
-}
+void ViewerTest::pressKeys(const QStringList& keys, int delayMs) { session.pressKeys(keys, delayMs); }
 
-void ViewerTest::pressAndClick(const QStringList& steps)
-{
-    QStringList keys;
-    const auto flush = [&] {
-        if (!keys.isEmpty())
-            pressKeys(keys);
-        keys.clear();
-    };
-    for (const QString& step : steps) {
-        if (!step.startsWith("click:")) {
-            keys << step;
-            continue;
-        }
-        ASSERT_NO_FATAL_FAILURE(flush());
-        const QStringList xy = step.mid(6).split(',');
-        ASSERT_EQ(xy.size(), 2) << step.toStdString();
-        const ToolResult r = session.click(window.rect.topLeft() + QPoint(xy[0].toInt(), xy[1].toInt()));
-        ASSERT_EQ(r.exitCode, 0) << "wl-click failed: " << r.err.toStdString();
-    }
-    flush();
-}
+void ViewerTest::pressAndClick(const QStringList& steps) { session.pressAndClick(steps, window.rect.topLeft(), 0); }
 
 void ViewerTest::answerBox()
 {

@@ -1,0 +1,104 @@
+// One harness for the tests that run the real programs on a real display.
+//
+// How to start a program on a display, press a key, click and read the screen:
+//
+//   // main(): ::testing::AddGlobalTestEnvironment(new support::XSession("my_tests"));
+//   support::XDisplay& x = support::XSession::display();  // Xvfb, see x_display.h
+//   support::Program viewer = x.program(VANTAGE_PATH, driveFolder);
+//   ASSERT_TRUE(viewer.start());
+//   const unsigned long window = x.waitForWindow("^Form1$");
+//   x.pressKeys({"Up", "shift+Down"});            // key names as xkb spells them
+//   x.pressAndClick({"Up", "click:20,30"}, x.windowGeometry(window).topLeft());
+//   const QImage screen = x.grab();               // or x.waitForScreen(mismatch)
+//   viewer.waitForExit(); viewer.exitCode(); viewer.standardError();
+//
+// Pictures and grid files for the program's drive are written by drive.h.
+// Every backend is a Display: keys, clicks and the screen; what windows are
+// and where they lie is the backend's own (X window ids, the compositor's
+// tree). The Wayland backend is wayland::Session (tests/wayland/session.h).
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace support {
+
+// A finished command-line tool.
+struct ToolResult {
+    int exitCode = -1;  // -1 when it crashed, could not start or timed out
+    QString out;
+    QString err;
+};
+
+// Runs a prepared `process` (environment, child set-up) to its end.
+ToolResult runTool(QProcess& process, const QString& program, const QStringList& args, int timeoutMs = 20000);
+// A tool of the test's own environment, in a UTF-8 locale (xprop and xdotool
+// escape non-ASCII names otherwise).
+ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 20000);
+
+// The same key `n` times, for building key sequences.
+QStringList repeated(const QString& key, int n);
+
+// Keys, clicks and the screen of one display server.
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // Keys as xkb names, each optionally with modifiers ("shift+Up"); a
+    // negative delay keeps the tool's own pace.
+    virtual ToolResult keys(const QStringList& keys, int delayMs) const = 0;
+    // A left click at `at`, in (logical) pixels of the screen.
+    virtual ToolResult click(QPoint at) const = 0;
+    // The whole screen, one pixel per device pixel (null on failure).
+    virtual QImage grab() const = 0;
+
+    // keys(), failing the test when the tool failed.
+    void pressKeys(const QStringList& keys, int delayMs = -1) const;
+    // Keys and clicks in turn: "click:X,Y" clicks the left button at X, Y
+    // from `origin` (a window's inside), anything else is a key.
+    void pressAndClick(const QStringList& steps, QPoint origin, int delayMs = -1) const;
+    // Grabs until `mismatch` finds nothing wrong (returns empty) or the
+    // timeout passes; returns the last complaint, and saves that screen.
+    QString waitForScreen(const std::function<QString(const QImage&)>& mismatch, int timeoutMs = 10000) const;
+};
+
+// The program under test. Killed when it goes out of scope if it is still
+// running; it dies with the test run too.
+class Program {
+public:
+    Program(const QString& path, const QProcessEnvironment& env);
+    ~Program();
+    Program(Program&&) noexcept;
+    Program& operator=(Program&&) noexcept;
+
+    // For what must be set before start(): arguments, a child set-up.
+    QProcess& process() { return *process_; }
+    void setEnv(const QString& name, const QString& value);
+    void removeEnv(const QString& name);
+
+    // False when it could not start; errorString() says why.
+    bool start();
+    QString errorString() const { return process_->errorString(); }
+    bool running();
+    // True when it ended within the timeout; then exitCode() holds its status.
+    bool waitForExit(int timeoutMs = 20000);
+    int exitCode() const;  // -1 when it crashed or was killed
+    // All it wrote to standard error so far.
+    QString standardError();
+    // The line of standard error that mentions `needle` (Qt may add others).
+    QString errorLineWith(const QString& needle);
+    void kill();
+
+private:
+    std::unique_ptr<QProcess> process_;
+    QString stderr_;
+};
+
+}  // namespace support
