@@ -21,19 +21,7 @@ using namespace forms;
 
 namespace {
 
-struct Recorder {
-    Recorder()
-    {
-        setErrorReporter([this](const RuntimeError& e) { errors.push_back(e.what()); });
-        resetProgramFailed();
-    }
-    ~Recorder()
-    {
-        setErrorReporter({});
-        resetProgramFailed();
-    }
-    std::vector<std::string> errors;
-};
+using Recorder = fixtures::ErrorRecorder;
 
 }  // namespace
 

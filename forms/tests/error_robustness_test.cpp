@@ -135,8 +135,8 @@ TEST(ReportingTheError, AFailureWhileReportingStillEndsTheProgramWithTheMessage)
 
 TEST(ReportingTheError, WhatEscapesAHandlerBecomesTheRuntimeError)
 {
-    std::vector<std::string> reported;
-    setErrorReporter([&](const RuntimeError& e) { reported.push_back(e.what()); });
+    fixtures::ErrorRecorder recorder;
+    const std::vector<std::string>& reported = recorder.errors;
     const std::function<void()> failures[] = {
         [] { throw std::out_of_range("vector index"); },
         [] { (void)fs::file_size("/nonexistent/forms/file"); },
@@ -145,8 +145,6 @@ TEST(ReportingTheError, WhatEscapesAHandlerBecomesTheRuntimeError)
     };
     for (const auto& failure : failures)
         EXPECT_EQ(loadStatus(failure), 1);
-    setErrorReporter({});
-    resetProgramFailed();
     ASSERT_EQ(reported.size(), 4u);
     EXPECT_EQ(reported[0], "invalid operation: vector index");
     EXPECT_NE(reported[1].find("/nonexistent/forms/file"), std::string::npos) << reported[1];

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "dispatch.h"
 #include "form_window.h"
 #include "forms/form.h"
 
@@ -232,6 +233,18 @@ QImage shown(PictureBox& box)
     SurfaceWidget& widget = box.widget();
     const int b = widget.borderWidth();
     return widget.grab(QRect(QPoint(b, b), widget.innerSize())).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+ErrorRecorder::ErrorRecorder()
+{
+    setErrorReporter([this](const RuntimeError& e) { errors.push_back(e.what()); });
+    resetProgramFailed();
+}
+
+ErrorRecorder::~ErrorRecorder()
+{
+    setErrorReporter({});
+    resetProgramFailed();
 }
 
 }  // namespace forms::fixtures

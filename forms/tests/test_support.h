@@ -65,6 +65,16 @@ std::int64_t memoryInUse();
 // widget paints it.
 QImage shown(PictureBox& box);
 
+// Records what the runtime reports instead of showing it, for as long as it
+// lives; the program counts as not failed before and after.
+struct ErrorRecorder {
+    ErrorRecorder();
+    ~ErrorRecorder();
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+    std::vector<std::string> errors;  // each report's whole message
+};
+
 // The runtime error that `f` raises; a test failure when it raises none.
 RuntimeError errorOf(const std::function<void()>& f);
 
