@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -94,6 +95,28 @@ void pressKey(forms::FormWindow& window, int key)
     QApplication::processEvents();
 }
 
+// Counts the pixels repainted in the window, which are the pixels sent to
+// the screen: a frame should cost what changed, not the whole surface.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget& window)
+    {
+        window.installEventFilter(this);
+        for (QWidget* child : window.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(rect.width()) * rect.height();
+        return false;
+    }
+};
+
 void report(benchmark::State& state, Clock::time_point start, double referenceNs)
 {
     const double perIteration =
@@ -121,10 +144,14 @@ void VantageKeyPress(benchmark::State& state)
     auto form = startForm<vantage::Form1>();
     form->x = float(state.range(0));
     const double reference = referenceCopyNs(surfaceBytes(form->Picture1(0).widget()));
+    pressKey(form->window(), steadyKey);  // the first frame shows the surface whole
+    PaintedArea painted(form->window());
     const auto start = Clock::now();
     for (auto _ : state)
         pressKey(form->window(), steadyKey);
     report(state, start, reference);
+    state.counters["painted_px"] = painted.pixels / double(state.iterations());
+    state.counters["surface_px"] = 761 * 521;
 }
 BENCHMARK(VantageKeyPress)
     ->ArgNames({"distance", "subject"})
@@ -137,10 +164,13 @@ void GlimpseKeyPress(benchmark::State& state)
     auto form = startForm<glimpse::Form1>();
     form->x = std::int16_t(state.range(0));
     const double reference = referenceCopyNs(surfaceBytes(form->Picture1.widget()));
+    PaintedArea painted(form->window());
     const auto start = Clock::now();
     for (auto _ : state)
         pressKey(form->window(), steadyKey);
     report(state, start, reference);
+    state.counters["painted_px"] = painted.pixels / double(state.iterations());
+    state.counters["surface_px"] = 399 * 399;
 }
 BENCHMARK(GlimpseKeyPress)
     ->ArgNames({"distance", "subject"})

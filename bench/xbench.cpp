@@ -1,12 +1,17 @@
 // Measures a program in a real window on an X server: the time from exec
 // to its window being mapped (told by the server's MapNotify event, not by
-// polling), and the CPU time and latency of each key press sent through
-// the server. The program's CPU time is read from its own CPU clock.
+// polling), and the CPU time, latency and area sent to the window for each
+// key press sent through the server. The program's CPU time is read from
+// its own CPU clock; the area from the server's damage reports.
 //
-//   xbench startup <runs> <program> [args...]
-//   xbench keys <presses> <program> [args...]
+//   xbench startup <runs> <reference> [args...] -- <program> [args...]
+//       starts the two in turn, run after run, so that both see the same
+//       machine, and gives the program's median beside the reference's
+//   xbench keys <presses> [--size WxH] <program> [args...]
+//       with --size the window is resized to W x H before the presses
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -92,8 +97,8 @@ double waitForIdle(pid_t pid, double quiet)
     return lastChange;
 }
 
-// Resident memory of the process, in MiB.
-double residentMiB(pid_t pid)
+// A figure of /proc/<pid>/status, in MiB: VmRSS now, VmHWM the peak.
+double statusMiB(pid_t pid, const char* field)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
@@ -102,9 +107,12 @@ double residentMiB(pid_t pid)
         return -1;
     char line[256];
     double kib = -1;
+    const std::size_t length = std::strlen(field);
     while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmRSS: %lf kB", &kib) == 1)
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            std::sscanf(line + length + 1, "%lf", &kib);
             break;
+        }
     std::fclose(status);
     return kib / 1024;
 }
@@ -118,42 +126,108 @@ std::string commandLine(char** program)
     return line;
 }
 
-double median(std::vector<double> values)
+struct Summary {
+    double median, min, max;
+};
+
+Summary summarize(std::vector<double> values)
 {
+    if (values.empty())
+        return {0, 0, 0};
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
-int startup(Display* display, int runs, char** program)
+struct Startup {
+    double ms = -1;
+    double residentMiB = 0, peakMiB = 0;
+};
+
+// One start: exec to mapped window, then (once idle) the memory it holds.
+Startup startOnce(Display* display, char** program)
 {
-    std::vector<double> times;
-    double resident = 0;
-    for (int i = 0; i < runs; ++i) {
-        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-        XSync(display, True);
-        const double start = now();
-        const pid_t pid = launch(program);
-        Window window = 0;
-        const double mapped = waitForMap(display, window, 10);
-        if (i == 0 && mapped >= 0) {
-            waitForIdle(pid, 0.3);
-            resident = residentMiB(pid);
-        }
-        stop(pid);
-        if (mapped < 0) {
-            std::fprintf(stderr, "xbench: %s mapped no window\n", program[0]);
-            return 1;
-        }
-        times.push_back((mapped - start) * 1000);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    const double start = now();
+    const pid_t pid = launch(program);
+    Window window = 0;
+    Startup result;
+    const double mapped = waitForMap(display, window, 10);
+    if (mapped >= 0) {
+        result.ms = (mapped - start) * 1000;
+        waitForIdle(pid, 0.3);
+        result.residentMiB = statusMiB(pid, "VmRSS");
+        result.peakMiB = statusMiB(pid, "VmHWM");
     }
-    std::printf("startup %s: median %.1f ms over %d runs (min %.1f, max %.1f), resident %.1f MiB\n",
-                commandLine(program).c_str(), median(times), runs, *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()), resident);
+    stop(pid);
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    return result;
+}
+
+int startup(Display* display, int runs, char** reference, char** program)
+{
+    std::vector<double> times[2], resident[2], peak[2];
+    char** const programs[2] = {reference, program};
+    for (int i = 0; i < runs; ++i) {
+        for (int p = 0; p < 2; ++p) {
+            const Startup run = startOnce(display, programs[p]);
+            if (run.ms < 0) {
+                std::fprintf(stderr, "xbench: %s mapped no window\n", programs[p][0]);
+                return 1;
+            }
+            times[p].push_back(run.ms);
+            resident[p].push_back(run.residentMiB);
+            peak[p].push_back(run.peakMiB);
+        }
+    }
+    Summary ms[2];
+    for (int p = 0; p < 2; ++p) {
+        ms[p] = summarize(times[p]);
+        std::printf("  %-60s exec to mapped %6.1f ms (%.1f-%.1f), resident %5.1f MiB, peak %5.1f MiB\n",
+                    commandLine(programs[p]).c_str(), ms[p].median, ms[p].min, ms[p].max,
+                    summarize(resident[p]).median, summarize(peak[p]).median);
+    }
+    std::printf("  ratio of medians %.2f over %d alternating runs\n", ms[1].median / ms[0].median, runs);
     return 0;
 }
 
-int keys(Display* display, int presses, char** program)
+// Resizes the window as a person would, and waits until it has the size.
+void resizeTo(Display* display, Window window, int width, int height)
 {
+    XSelectInput(display, window, StructureNotifyMask);
+    XResizeWindow(display, window, unsigned(width), unsigned(height));
+    XSync(display, False);
+    const double deadline = now() + 2;
+    while (now() < deadline) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, window, ConfigureNotify, &event)
+            && event.xconfigure.width == width && event.xconfigure.height == height)
+            return;
+        usleep(1000);
+    }
+    std::fprintf(stderr, "xbench: the window did not take the size %d x %d\n", width, height);
+}
+
+// Pixels the program sent to its window since the last call.
+long long takeDamagedArea(Display* display, int damageEvent)
+{
+    XSync(display, False);
+    long long area = 0;
+    XEvent event;
+    while (XCheckTypedEvent(display, damageEvent + XDamageNotify, &event)) {
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        area += (long long)damage.area.width * damage.area.height;
+    }
+    return area;
+}
+
+int keys(Display* display, int presses, int width, int height, char** program)
+{
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "xbench: the X server has no DAMAGE extension\n");
+        return 1;
+    }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     const pid_t pid = launch(program);
@@ -163,10 +237,19 @@ int keys(Display* display, int presses, char** program)
         stop(pid);
         return 1;
     }
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    if (width > 0)
+        resizeTo(display, window, width, height);
     waitForIdle(pid, 0.3);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    // Every rectangle the program draws into its window, as it draws it.
+    // It goes with the window when the program ends.
+    XDamageCreate(display, window, XDamageReportRawRectangles);
+    takeDamagedArea(display, damageEvent);
     const KeyCode up = XKeysymToKeycode(display, XK_Up);
     const KeyCode down = XKeysymToKeycode(display, XK_Down);
-    std::vector<double> cpu, latency;
+    std::vector<double> cpu, latency, area;
     for (int i = 0; i < presses; ++i) {
         // Walk in and out again, so every press changes the frame.
         const KeyCode key = (i / 20) % 2 ? down : up;
@@ -178,29 +261,63 @@ int keys(Display* display, int presses, char** program)
         const double idle = waitForIdle(pid, 0.005);
         cpu.push_back((cpuSeconds(pid) - cpuBefore) * 1000);
         latency.push_back((idle - sent) * 1000);
+        area.push_back(double(takeDamagedArea(display, damageEvent)));
     }
     stop(pid);
-    std::printf("keys %s: %d presses, CPU per press median %.3f ms, latency median %.3f ms\n",
-                program[0], presses, median(cpu), median(latency));
+    const Summary c = summarize(cpu), l = summarize(latency), a = summarize(area);
+    std::printf("  %-40s window %d x %d: %d presses, CPU per press median %.3f ms (%.3f-%.3f), "
+                "latency median %.3f ms, sent per press median %.0f px (%.1f %% of the window)\n",
+                program[0], attributes.width, attributes.height, presses, c.median, c.min, c.max, l.median,
+                a.median, 100 * a.median / (double(attributes.width) * attributes.height));
     return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: xbench startup <runs> <reference> [args...] -- <program> [args...]\n"
+                         "       xbench keys <presses> [--size WxH] <program> [args...]\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: xbench startup|keys <count> <program> [args...]\n");
-        return 2;
+    if (argc < 4)
+        return usage();
+    const int count = std::atoi(argv[2]);
+    char** rest = argv + 3;
+    char** program = nullptr;
+    int width = 0, height = 0;
+    const bool startupMode = std::strcmp(argv[1], "startup") == 0;
+    if (startupMode) {
+        for (char** arg = rest; *arg; ++arg)
+            if (std::strcmp(*arg, "--") == 0) {
+                *arg = nullptr;  // ends the reference's arguments
+                program = arg + 1;
+                break;
+            }
+        if (!program || !*program || !*rest)
+            return usage();
+    } else if (std::strcmp(argv[1], "keys") == 0) {
+        if (std::strcmp(rest[0], "--size") == 0) {
+            if (!rest[1] || std::sscanf(rest[1], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+                return usage();
+            rest += 2;
+        }
+        program = rest;
+        if (!*program)
+            return usage();
+    } else {
+        return usage();
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "xbench: cannot open the display\n");
         return 1;
     }
-    const int count = std::atoi(argv[2]);
-    const int status = std::strcmp(argv[1], "keys") == 0 ? keys(display, count, argv + 3)
-                                                          : startup(display, count, argv + 3);
+    const int status = startupMode ? startup(display, count, rest, program)
+                                   : keys(display, count, width, height, program);
     XCloseDisplay(display);
     return status;
 }

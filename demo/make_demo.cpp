@@ -1,7 +1,10 @@
 // make_demo: paints the demo backdrops and subject picture and writes the
 // tide-pool map, all into the folder that plays drive x: for the viewers.
 //
-//   make_demo <out-dir> [--subject-size <pixels>]
+//   make_demo <out-dir> [--subject-size <pixels>] [--subject-format bmp|png|jpg]
+//
+// The subject keeps its name b.bmp in any format: the viewers tell a
+// picture's format from its content.
 //
 // Only QImage and QPainter are used, so no display or application object is
 // needed.
@@ -13,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +53,15 @@ void writeBmp(const QImage& picture, const QString& path)
         fail(QStringLiteral("written file does not read back correctly"), path);
 }
 
+void writeSubject(const QImage& picture, const QString& format, const QString& path)
+{
+    if (format == QLatin1String("bmp"))
+        return writeBmp(picture, path);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (!rgb.save(path, format == QLatin1String("png") ? "PNG" : "JPEG", format == QLatin1String("jpg") ? 90 : -1))
+        fail(QStringLiteral("cannot write"), path);
+}
+
 void writeText(const QByteArray& text, const QString& path)
 {
     ensureDir(QFileInfo(path).absolutePath());
@@ -64,18 +77,22 @@ int main(int argc, char** argv)
 {
     QString outDir;
     int subjectSize = 0;  // a larger subject, for benchmarks
+    QString subjectFormat = QStringLiteral("bmp");
     bool usageError = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QFile::decodeName(argv[i]);
         if (arg == QLatin1String("--subject-size") && i + 1 < argc)
             subjectSize = std::atoi(argv[++i]);
+        else if (arg == QLatin1String("--subject-format") && i + 1 < argc)
+            subjectFormat = QFile::decodeName(argv[++i]);
         else if (outDir.isEmpty() && !arg.startsWith(QLatin1Char('-')))
             outDir = arg;
         else
             usageError = true;
     }
-    if (usageError || outDir.isEmpty()) {
-        std::fprintf(stderr, "usage: make_demo <out-dir> [--subject-size <pixels>]\n");
+    const QStringList formats{QStringLiteral("bmp"), QStringLiteral("png"), QStringLiteral("jpg")};
+    if (usageError || outDir.isEmpty() || !formats.contains(subjectFormat)) {
+        std::fprintf(stderr, "usage: make_demo <out-dir> [--subject-size <pixels>] [--subject-format bmp|png|jpg]\n");
         return 2;
     }
 
@@ -87,7 +104,7 @@ int main(int argc, char** argv)
     QImage subject = demo::paintFramedPicture();
     if (subjectSize > 0)
         subject = subject.scaled(subjectSize, subjectSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    writeBmp(subject, outDir + "/b.bmp");
+    writeSubject(subject, subjectFormat, outDir + "/b.bmp");
     writeText(demo::tarnMap(), outDir + QString::fromUtf8("/Игровые проекты/Rockpool/library/tarn1.pic"));
     return 0;
 }

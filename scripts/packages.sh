@@ -11,8 +11,8 @@ RUN_PACKAGES=(
 )
 # The tests, benchmarks and screenshots besides.
 TEST_PACKAGES=(
-  libgtest-dev libbenchmark-dev libxtst-dev
-  xvfb xauth xdotool x11-utils
+  libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev
+  xvfb xauth xdotool x11-utils dbus  # dbus: a session bus for measuring as on a desktop
   desktop-file-utils openbox wmctrl
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks
   dpkg-dev file lintian           # building the Debian package and checking it

@@ -55,7 +55,7 @@ Boolean PictureBox::Visible() const
 void PictureBox::setVisible(Boolean value)
 {
     const bool hadFocus = form_.window().focusWidget() == widget_;
-    widget_->setVisible(isTrue(value));
+    form_.window().setControlVisible(widget_, isTrue(value));
     form_.window().controlVisibilityChanged(widget_, hadFocus);
 }
 

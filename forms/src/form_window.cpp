@@ -62,6 +62,7 @@ void FormWindow::addControl(SurfaceWidget* control)
 void FormWindow::removeControl(SurfaceWidget* control)
 {
     std::erase(controls_, control);
+    std::erase_if(visibilityChanges_, [control](const VisibilityChange& c) { return c.control == control; });
     updateFocusPolicy();
 }
 
@@ -135,6 +136,66 @@ void FormWindow::controlVisibilityChanged(SurfaceWidget* control, bool hadFocus)
         focusLost_ = true;
     if (focusLost_)
         focusFirstControl();
+}
+
+void FormWindow::setControlVisible(SurfaceWidget* control, bool visible)
+{
+    const bool wasVisible = control->isVisibleTo(this);
+    if (visible == wasVisible)
+        return;
+    if (!isVisible()) {
+        control->setVisible(visible);  // nothing on screen yet
+        return;
+    }
+    if (visibilityChanges_.empty())
+        QMetaObject::invokeMethod(this, [this] { repaintVisibilityChanges(); }, Qt::QueuedConnection);
+    if (std::none_of(visibilityChanges_.begin(), visibilityChanges_.end(),
+                     [control](const VisibilityChange& c) { return c.control == control; }))
+        visibilityChanges_.push_back({control, wasVisible});
+    control->setVisibleQuietly(visible);
+}
+
+void FormWindow::repaintVisibilityChanges()
+{
+    std::vector<VisibilityChange> changes;
+    changes.swap(visibilityChanges_);
+    std::vector<SurfaceWidget*> shown, hidden;
+    for (const VisibilityChange& change : changes) {
+        const bool visible = change.control->isVisibleTo(this);
+        if (visible != change.wasVisible)
+            (visible ? shown : hidden).push_back(change.control);
+        else if (visible)
+            change.control->update();  // hidden and shown again: drawn on meanwhile, unseen
+    }
+    for (SurfaceWidget* control : shown) {
+        // Shown where another was hidden, with nothing between the two: the
+        // screen changes only where their pixels differ.
+        const auto other = std::find_if(hidden.begin(), hidden.end(), [&](const SurfaceWidget* h) {
+            return h->geometry() == control->geometry() && !coveredBetween(h, control);
+        });
+        if (other != hidden.end()) {
+            control->update(control->differenceFrom(**other));
+            hidden.erase(other);
+        } else {
+            control->update();
+        }
+    }
+    for (SurfaceWidget* control : hidden)
+        update(control->geometry());  // what it covered shows again
+}
+
+bool FormWindow::coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const
+{
+    // Children are in stacking order, the bottom one first.
+    const QObjectList& stack = children();
+    const auto first = std::min(stack.indexOf(a), stack.indexOf(b));
+    const auto last = std::max(stack.indexOf(a), stack.indexOf(b));
+    for (auto i = first + 1; i < last; ++i) {
+        const auto* widget = qobject_cast<const QWidget*>(stack[i]);
+        if (widget && widget->isVisibleTo(this) && widget->geometry().intersects(a->geometry()))
+            return true;
+    }
+    return false;
 }
 
 void FormWindow::deliverKey(const QKeyEvent& event, const KeyHandler& target)

@@ -35,6 +35,10 @@ public:
     void focusFirstControl();
     // Called when a control is hidden or shown, to keep keys arriving.
     void controlVisibilityChanged(SurfaceWidget* control, bool hadFocus);
+    // Shows or hides a control. What that changes on screen is repainted
+    // once the handler is done: when two surfaces on one rectangle exchange
+    // visibility (a page flip), only where their pixels differ.
+    void setControlVisible(SurfaceWidget* control, bool visible);
 
     // A key for the control whose handler is `target` (or for the form
     // itself): the form hears it first when it previews keys.
@@ -52,6 +56,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void repaintVisibilityChanges();
+    bool coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const;
     void keepOnScreen();
     void updateFocusPolicy();
     SurfaceWidget* firstFocusableControl() const;
@@ -71,6 +77,11 @@ private:
     std::vector<Printed> printed_;
     QPointF printPosition_;
     bool focusLost_ = false;
+    struct VisibilityChange {
+        SurfaceWidget* control;
+        bool wasVisible;
+    };
+    std::vector<VisibilityChange> visibilityChanges_;  // not yet repainted
 };
 
 }  // namespace forms

@@ -21,6 +21,7 @@ public:
     // Draws the images in the order they were created; the painter's
     // coordinates are the container's inner area.
     void paint(QPainter& painter) const;
+    bool empty() const { return images_.empty(); }
 
     void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
                     Twips oldHeight) override;

@@ -42,6 +42,27 @@ QRegion Surface::takeDamage()
     return damage;
 }
 
+bool Surface::sharesCleanState(const Surface& other) const
+{
+    // A surface whose image is still to be built may hold anything. The
+    // back colour shows only where the backdrop leaves room.
+    const bool backdropCovers = backdrop_ && backdrop_->isOpaque() && backdrop_->size().width() >= size_.width()
+                                && backdrop_->size().height() >= size_.height();
+    return !stale_ && !other.stale_ && size_ == other.size_ && qFuzzyCompare(ratio_, other.ratio_)
+           && backdrop_ == other.backdrop_ && (backColor_ == other.backColor_ || backdropCovers);
+}
+
+QRegion Surface::notClean() const
+{
+    QRegion region;
+    for (const QRectF& rect : drawn_)
+        region += rect.toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (const QRect& rect : pendingClean_)
+        region += QRectF(rect.x() / ratio_, rect.y() / ratio_, rect.width() / ratio_, rect.height() / ratio_)
+                      .toAlignedRect();
+    return region & QRect(QPoint(0, 0), size_);
+}
+
 void Surface::ensureImage()
 {
     // Built when first needed, so that a layout that sets the size, the

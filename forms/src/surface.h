@@ -38,6 +38,13 @@ public:
     // Where the pixels changed since the last call, in logical pixels.
     QRegion takeDamage();
 
+    // Whether the two show the same pixels wherever neither has drawn: the
+    // same size, back colour and backdrop.
+    bool sharesCleanState(const Surface& other) const;
+    // Where the pixels may differ from the clean surface (what was drawn
+    // since the last Cls and what Cls has not yet put back), logical pixels.
+    QRegion notClean() const;
+
 private:
     void ensureImage();
     void rebuild();

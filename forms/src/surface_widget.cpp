@@ -51,6 +51,38 @@ void SurfaceWidget::showChanges()
         update(changed.translated(borderWidth(), borderWidth()));
 }
 
+void SurfaceWidget::setVisibleQuietly(bool visible)
+{
+    // With updates off, Qt neither repaints the widget it shows nor what the
+    // widget it hides uncovers.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setVisible(visible);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    quietlyShown_ = visible;
+}
+
+QRegion SurfaceWidget::differenceFrom(SurfaceWidget& other)
+{
+    Surface& mine = surface();
+    Surface& theirs = other.surface();
+    if (size() != other.size() || borderStyle_ != other.borderStyle_ || !images_.empty()
+        || !other.images_.empty() || !mine.sharesCleanState(theirs))
+        return rect();
+    const int b = borderWidth();
+    return (mine.notClean() + theirs.notClean()).translated(b, b);
+}
+
+bool SurfaceWidget::event(QEvent* event)
+{
+    // Showing a widget also posts a repaint of all of it (the only repaint
+    // this widget ever posts), which a quiet show leaves out.
+    if (event->type() == QEvent::UpdateLater && quietlyShown_) {
+        quietlyShown_ = false;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);

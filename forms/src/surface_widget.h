@@ -29,9 +29,22 @@ public:
     // Repaints where the surface's pixels changed.
     void showChanges();
 
+    // Shows or hides the widget without Qt marking all of it for repainting:
+    // the form repaints what really changed (see FormWindow::setControlVisible).
+    void setVisibleQuietly(bool visible);
+    // Where this widget's pixels may differ from `other`'s, in its own
+    // coordinates, when the two can be told apart that cheaply (the same
+    // size, border, back colour and backdrop, and no Images on either);
+    // else its whole rectangle.
+    QRegion differenceFrom(SurfaceWidget& other);
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // No focus is drawn: taking or losing it repaints nothing.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -41,6 +54,7 @@ private:
     int tabIndex_;
     Surface surface_;
     ImageLayer images_;
+    bool quietlyShown_ = false;
 };
 
 }  // namespace forms

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRect>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,31 @@ const QSize kBackdropSize(200, 100);
 
 }  // namespace
 
+// Where the red subject must be: its apparent size `f` of the surface,
+// centred, and nothing red anywhere else on the screen.
+QString subjectMismatch(const QImage& screen, const QRect& surface, double f)
+{
+    const QRect red = boundingBox(screen, screen.rect(), isRed);
+    const double width = std::min(surface.width() * f, double(surface.width()));
+    const double height = std::min(surface.height() * f, double(surface.height()));
+    const QPointF centre = QPointF(surface.x() + surface.width() / 2.0, surface.y() + surface.height() / 2.0);
+    const QPointF redCentre(red.x() + red.width() / 2.0, red.y() + red.height() / 2.0);
+    const bool fits = !red.isNull() && surface.contains(red) && std::abs(red.width() - width) <= 2
+        && std::abs(red.height() - height) <= 2 && std::abs(redCentre.x() - centre.x()) <= 2
+        && std::abs(redCentre.y() - centre.y()) <= 2;
+    if (!fits)
+        return QString("subject is %1, expected %2x%3 centred at (%4, %5) inside the surface")
+            .arg(describe(red))
+            .arg(width, 0, 'f', 1)
+            .arg(height, 0, 'f', 1)
+            .arg(centre.x())
+            .arg(centre.y());
+    // Close up the subject must cover the surface, not merely span it.
+    if (f >= 1 && !boundingBox(screen, surface, [](QRgb p) { return !isRed(p); }).isNull())
+        return "subject spans the surface but leaves gaps";
+    return {};
+}
+
 void prepareDrive(const QString& driveDir)
 {
     saveSolidBmp(QDir(driveDir).filePath("p2.bmp"), kBackdropSize, kBackdrop);
@@ -51,7 +77,6 @@ QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::opt
         return printed ? "text in the top-left margin before any key" : "no index printed in the top-left margin";
 
     const double f = distance ? apparent(*distance) : 0;
-    const QRect red = boundingBox(screen, screen.rect(), isRed);
     if (f < 0.99) {
         const QRgb corner = screen.pixel(surface.bottomRight() - QPoint(3, 3));
         if (corner != kSurfaceColour[presses % 2])
@@ -66,27 +91,32 @@ QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::opt
             return "backdrop drawn wider than its own size";
     }
 
-    if (!distance)
+    if (!distance) {
+        const QRect red = boundingBox(screen, screen.rect(), isRed);
         return red.isNull() ? QString() : "subject drawn before any key: " + describe(red);
+    }
 
-    const double width = std::min(kSurface.width() * f, double(kSurface.width()));
-    const double height = std::min(kSurface.height() * f, double(kSurface.height()));
-    const QPointF centre = QPointF(surface.x() + kSurface.width() / 2.0, surface.y() + kSurface.height() / 2.0);
-    const QPointF redCentre(red.x() + red.width() / 2.0, red.y() + red.height() / 2.0);
-    const bool fits = !red.isNull() && surface.contains(red) && std::abs(red.width() - width) <= 2
-        && std::abs(red.height() - height) <= 2 && std::abs(redCentre.x() - centre.x()) <= 2
-        && std::abs(redCentre.y() - centre.y()) <= 2;
-    if (!fits)
-        return QString("subject is %1, expected %2x%3 centred at (%4, %5) inside the surface")
-            .arg(describe(red))
-            .arg(width, 0, 'f', 1)
-            .arg(height, 0, 'f', 1)
-            .arg(centre.x())
-            .arg(centre.y());
-    // Close up the subject must cover the surface, not merely span it.
-    if (f >= 1 && !boundingBox(screen, surface, [](QRgb p) { return !isRed(p); }).isNull())
-        return "subject spans the surface but leaves gaps";
-    return {};
+    return subjectMismatch(screen, surface, f);
+}
+
+void prepareDriveWithFullBackdrop(const QString& driveDir)
+{
+    prepareDrive(driveDir);
+    saveSolidBmp(QDir(driveDir).filePath("p2.bmp"), kSurface.size(), kBackdrop);
+}
+
+QString fullBackdropMismatch(const QImage& screen, QPoint origin, double distance)
+{
+    const QRect surface = kSurface.translated(origin);
+    if (const QString subject = subjectMismatch(screen, surface, apparent(distance)); !subject.isEmpty())
+        return subject;
+    const QRect red = boundingBox(screen, surface, isRed);
+    const auto stray = [&](QRgb p) { return p != kBackdrop && !isRed(p); };
+    // The subject's smoothed edge is neither red nor backdrop: look outside it.
+    QRect other;
+    for (const QRect& band : QRegion(surface).subtracted(red.adjusted(-2, -2, 2, 2)))
+        other |= boundingBox(screen, band, stray);
+    return other.isNull() ? QString() : "the surface outside the subject is not all backdrop: " + describe(other);
 }
 
 }  // namespace vantage

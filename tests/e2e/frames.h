@@ -25,6 +25,12 @@ void prepareDrive(const QString& driveDir);
 // with the window's inside at `origin`. Empty when it matches.
 QString frameMismatch(const QImage& screen, QPoint origin, int presses, std::optional<double> distance);
 
+// The same drive with a backdrop that fills the surfaces, so that the two
+// differ only where their subjects are; and what the screen must show then:
+// the subject at `distance` and the backdrop everywhere else on the surface.
+void prepareDriveWithFullBackdrop(const QString& driveDir);
+QString fullBackdropMismatch(const QImage& screen, QPoint origin, double distance);
+
 }  // namespace vantage
 
 namespace glimpse {

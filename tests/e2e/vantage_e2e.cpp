@@ -145,4 +145,18 @@ TEST_F(VantageE2E, LargeSubjectNeverShowsOutsideTheSurface)
     expectFrame(36, 1.0);
 }
 
+// With a backdrop that fills them the surfaces differ only in their
+// subjects, and a frame repaints only there: walking away, no part of the
+// larger subjects before may stay behind.
+TEST_F(VantageE2E, WalkingAwayLeavesNothingOfEarlierFrames)
+{
+    vantage::prepareDriveWithFullBackdrop(drive.path());
+    ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow(kTitleRegex));
+    x.pressKeys(repeated("Up", 30));
+    x.pressKeys(repeated("Down", 12));
+    const QString complaint = x.waitForScreen(
+        [&](const QImage& screen) { return vantage::fullBackdropMismatch(screen, origin, 5.5); });
+    EXPECT_TRUE(complaint.isEmpty()) << complaint.toStdString();
+}
+
 }  // namespace
