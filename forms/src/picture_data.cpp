@@ -87,10 +87,6 @@ QImage blur121(const QImage& source, const std::string& what)
 
 }  // namespace
 
-namespace {
-
-// Whether a picture of this size is larger than every screen, in device
-// pixels, in both directions.
 bool largerThanEveryScreen(QSize size)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -106,24 +102,44 @@ bool largerThanEveryScreen(QSize size)
     return true;
 }
 
+namespace {
+
+QImage::Format keptFormat(const QImage& image)
+{
+    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
 }  // namespace
 
 PictureData::PictureData(QImage image, std::string description)
     : description_(std::move(description)), size_(image.size())
 {
-    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
     // Converted in place where the depth allows, so a picture costs its
     // pixels once (and its halves a third more), not twice on the way.
-    const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format format = keptFormat(image);
     levels_.push_back(requirePixels(std::move(image).convertToFormat(format), size_, description_));
-    while (levels_.back().width() > 1 || levels_.back().height() > 1)
-        levels_.push_back(halve(levels_.back(), description_));
+    addHalves();
     // A picture larger than any screen is never shown whole at its own size:
     // keep its halves only, a third of its own size instead of four thirds.
     // Drawn larger than its half, it is enlarged from the half.
     if (levels_.size() > 1 && largerThanEveryScreen(size_))
         levels_.erase(levels_.begin());
+}
+
+PictureData::PictureData(QSize size, QImage half, std::string description)
+    : description_(std::move(description)), size_(size)
+{
+    const QImage::Format format = keptFormat(half);
+    const QSize halfSize = half.size();
+    levels_.push_back(requirePixels(std::move(half).convertToFormat(format), halfSize, description_));
+    addHalves();
+}
+
+void PictureData::addHalves()
+{
+    while (levels_.back().width() > 1 || levels_.back().height() > 1)
+        levels_.push_back(halve(levels_.back(), description_));
 }
 
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const
