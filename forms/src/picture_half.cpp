@@ -47,19 +47,25 @@ void averageRows32(const std::uint32_t* row0, const std::uint32_t* row1, std::ui
     }
 }
 
-// The same from two rows of 24-bit blue-green-red pixels.
+// The same from two rows of 24-bit blue-green-red pixels, each read as a
+// 32-bit word whose top byte (the next pixel's) is masked off: the rows
+// need 1 byte readable past their end.
 void averageRows24(const unsigned char* row0, const unsigned char* row1, std::uint32_t* out, int width,
                    int next)
 {
+    const auto word = [](const unsigned char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto lo = [](std::uint32_t p) { return p & 0x00ff00ffu; };
+    const auto mid = [](std::uint32_t p) { return (p >> 8) & 0xffu; };
     for (int x = 0; x < width; ++x) {
-        const unsigned char* a = row0 + 6 * x;
-        const unsigned char* c = row1 + 6 * x;
-        const unsigned char* b = a + next;
-        const unsigned char* d = c + next;
-        const std::uint32_t blue = (a[0] + b[0] + c[0] + d[0] + 2u) >> 2;
-        const std::uint32_t green = (a[1] + b[1] + c[1] + d[1] + 2u) >> 2;
-        const std::uint32_t red = (a[2] + b[2] + c[2] + d[2] + 2u) >> 2;
-        out[x] = 0xff000000u | red << 16 | green << 8 | blue;
+        const std::uint32_t a = word(row0 + 6 * x), b = word(row0 + 6 * x + next);
+        const std::uint32_t c = word(row1 + 6 * x), d = word(row1 + 6 * x + next);
+        const std::uint32_t l = lo(a) + lo(b) + lo(c) + lo(d) + 0x00020002u;
+        const std::uint32_t g = mid(a) + mid(b) + mid(c) + mid(d) + 2u;
+        out[x] = 0xff000000u | (l >> 2 & 0x00ff00ffu) | (g >> 2) << 8;
     }
 }
 
@@ -84,7 +90,7 @@ QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
     // as it leaves out the last column.
     const int skipped = bmp.topDown || height == 1 ? 0 : height % 2;
     const int pairsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 18) / (2 * rowBytes)));
-    std::vector<unsigned char> chunk(std::size_t(pairsPerChunk) * 2 * rowBytes);
+    std::vector<unsigned char> chunk(std::size_t(pairsPerChunk) * 2 * rowBytes + 1);
     const int next = width == 1 ? 0 : bmp.bitCount / 8;
     std::uint64_t offset = bmp.dataOffset + std::uint64_t(skipped) * rowBytes;
     for (int pair = 0; pair < half.height(); pair += pairsPerChunk) {
