@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@
 
 #include "form_window.h"
 #include "forms/picture.h"
+#include "picture_data.h"
 #include "glimpse/src/form1.h"
 #include "surface_widget.h"
 #include "vantage/src/form1.h"
@@ -50,7 +52,6 @@ public:
     ~Drive() { fs::remove_all(root_); }
     QString path(const char* name) const { return QString::fromStdString((root_ / name).string()); }
 
-private:
     static QImage scene(int w, int h)
     {
         QImage image(w, h, QImage::Format_RGB32);
@@ -63,6 +64,8 @@ private:
         painter.drawEllipse(QRectF(w * 0.1, h * 0.5, w * 0.8, h * 0.6));
         return image;
     }
+
+private:
     fs::path root_;
 };
 
@@ -177,16 +180,55 @@ BENCHMARK(GlimpseKeyPress)
     ->ArgsProduct({{1, 10, 50}, {256, 6000}})
     ->Unit(benchmark::kMicrosecond);
 
+// The median time of reading a file's bytes once from the page cache, a
+// mebibyte at a time, in nanoseconds: what no loader of it goes below.
+double referenceReadNs(const QString& path)
+{
+    std::vector<double> times;
+    std::vector<char> buffer(1 << 20);
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        while (file.read(buffer.data(), qint64(buffer.size())) > 0)
+            benchmark::DoNotOptimize(buffer.data());
+        times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 2, times.end());
+    return times[2];
+}
+
+// A 6000 x 6000 subject as BMP (0), PNG (1) and JPEG (2), loaded with its
+// pyramid, beside reading the file once. It is larger than every screen
+// (offscreen's is 800 x 600), as on a real 1280 x 800 one: only its half is
+// kept, and decoded straight to it.
 void LoadPicture6000(benchmark::State& state)
 {
-    Drive drive(6000);
-    const double reference = referenceCopyNs(761 * 521 * 4);
+    static const char* const formats[] = {"BMP", "PNG", "JPEG"};
+    const char* format = formats[state.range(0)];
+    state.SetLabel(format);
+    if (!forms::largerThanEveryScreen(QSize(6000, 6000))) {
+        state.SkipWithError("the screen is larger than the subject");
+        return;
+    }
+    Drive drive(256);
+    {
+        QImage subject = Drive::scene(6000, 6000);
+        // A plain 24-bit BMP, a PNG at the usual compression, a JPEG of quality 90.
+        if (format == formats[0])
+            subject = subject.convertToFormat(QImage::Format_RGB888);
+        subject.save(drive.path("b.bmp"), format, format == formats[2] ? 90 : -1);
+    }
+    const double reference = referenceReadNs(drive.path("b.bmp"));
     const auto start = Clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(forms::LoadPicture("x:\\b.bmp"));
-    report(state, start, reference);
+    const double perIteration =
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count() / double(state.iterations());
+    state.counters["read_ms"] = reference / 1e6;
+    state.counters["x_read"] = perIteration / reference;
 }
-BENCHMARK(LoadPicture6000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LoadPicture6000)->ArgName("format")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 template <typename Form>
 void StartUp(benchmark::State& state)

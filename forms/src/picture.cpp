@@ -17,6 +17,7 @@
 #include "picture_claims.h"
 #include "picture_data.h"
 #include "picture_format.h"
+#include "picture_half.h"
 #include "picture_share.h"
 
 namespace forms {
@@ -77,14 +78,55 @@ Picture LoadPicture(std::string_view path)
     if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
         allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
     QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
+    const QSize size = reader.size();
+    const auto share = [&](auto&&... pictureData) {
+        try {
+            auto data = std::make_shared<const PictureData>(std::forward<decltype(pictureData)>(pictureData)...,
+                                                            description);
+            keepInUse(fd, data);
+            return Picture(std::move(data));
+        } catch (const std::bad_alloc&) {
+            raise(ErrorCode::OutOfMemory, description);
+        }
+    };
+
+    // A picture larger than every screen keeps only its half (see
+    // PictureData): decoded straight to it, the full-size image is never
+    // built. A photo is turned after decoding, so its half is asked for as
+    // stored.
+    const QSize shown = reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+    const QSize halfShown(std::max(1, shown.width() / 2), std::max(1, shown.height() / 2));
+    const bool halfOnly = size.isValid() && largerThanEveryScreen(shown);
+    if (halfOnly) {
+        // Whether a picture loads stays apart from the screen it is shown
+        // on: it is refused when its full size would not fit, as ever.
+        // Nothing is touched, so this costs no memory.
+        if (QImage(shown, QImage::Format_RGB32).isNull())
+            raise(ErrorCode::OutOfMemory, description + ": " + pixelsNeeded(shown, 32));
+        QImage half;
+        if (format == "bmp") {
+            std::string problem;
+            if (const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem))
+                half = readBmpHalf(fd, *bmp, description);
+        } else if (format == "png") {
+            half = readPngHalf(fd, description);
+        }
+        if (!half.isNull() && half.size() == halfShown)
+            return share(shown, std::move(half));
+        // libjpeg shrinks by a half as it decodes (scaling its blocks);
+        // Qt turns the photo after that.
+        if (format == "jpeg")
+            reader.setScaledSize(QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2)));
+    }
+
     // The pixels are allocated here, where running out of memory can be
     // told from a broken file; these decoders fill an image of the right
     // size and format in place (GIF's would take it for the frame before).
     QImage image;
-    const QSize size = reader.size();
+    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     const bool fillsInPlace = format == "bmp" || format == "png" || format == "jpeg";
     if (fillsInPlace && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
-        image = QImage(size, reader.imageFormat());
+        image = QImage(decoded, reader.imageFormat());
         if (image.isNull())
             raise(ErrorCode::OutOfMemory,
                   description + ": " + pixelsNeeded(size, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
@@ -103,13 +145,9 @@ Picture LoadPicture(std::string_view path)
     if (std::int64_t(image.width()) * image.height() > maxPicturePixels)
         raise(ErrorCode::PictureTooLarge, description);
 
-    try {
-        auto data = std::make_shared<const PictureData>(std::move(image), description);
-        keepInUse(fd, data);
-        return Picture(std::move(data));
-    } catch (const std::bad_alloc&) {
-        raise(ErrorCode::OutOfMemory, description);
-    }
+    if (halfOnly && image.size() == halfShown)
+        return share(shown, std::move(image));
+    return share(std::move(image));
 }
 
 }  // namespace forms

@@ -33,15 +33,10 @@ std::uint32_t le32(const unsigned char* p)
 }
 std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
-struct BmpHeader {
-    std::int64_t width = 0, height = 0;
-    std::uint16_t bitCount = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t dataOffset = 0;
-};
+}  // namespace
 
-// The header of a BMP file, read by hand: Qt's decoder tells neither the
-// size before decoding nor that the pixel data ends early.
+// Qt's decoder tells neither the size before decoding nor that the pixel
+// data ends early.
 std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem)
 {
     unsigned char header[54] = {};
@@ -50,13 +45,16 @@ std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem)
         return std::nullopt;  // not a BMP: the decoder decides
     BmpHeader bmp;
     const std::uint32_t infoSize = got >= 18 ? le32(header + 14) : 0;
+    bmp.infoSize = infoSize;
     if (infoSize == 12 && got >= 26) {  // the old core header
         bmp.width = le16(header + 18);
         bmp.height = le16(header + 20);
+        bmp.planes = le16(header + 22);
         bmp.bitCount = le16(header + 24);
     } else if (infoSize >= 40 && got >= 34) {
         bmp.width = std::int32_t(le32(header + 18));
         bmp.height = std::int32_t(le32(header + 22));
+        bmp.planes = le16(header + 26);
         bmp.bitCount = le16(header + 28);
         bmp.compression = le32(header + 30);
     } else {
@@ -64,10 +62,14 @@ std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem)
         return std::nullopt;
     }
     bmp.dataOffset = le32(header + 10);
-    if (bmp.height < 0)
+    if (bmp.height < 0) {
         bmp.height = -bmp.height;
+        bmp.topDown = true;
+    }
     return bmp;
 }
+
+namespace {
 
 // For a BMP whose rows are stored as they are, why its pixel data cannot
 // all be there, if so.

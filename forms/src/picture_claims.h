@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace forms {
@@ -16,6 +17,20 @@ extern const std::int64_t pixelsAlwaysAllowed;
 
 // A size within the bounds on a side and on the pixel count.
 void checkSize(std::int64_t width, std::int64_t height, const std::string& description);
+// What a BMP file's header says; the height is made positive.
+struct BmpHeader {
+    std::uint32_t infoSize = 0;
+    std::int64_t width = 0, height = 0;
+    bool topDown = false;
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t dataOffset = 0;
+};
+// The header of the BMP file open on `fd`; none when the file is no BMP or
+// its header is cut short (then `problem` says so).
+std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem);
+
 // Whether a file of `fileSize` bytes can hold that many pixels.
 void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
                   const std::string& description);

@@ -26,26 +26,27 @@ QImage requirePixels(QImage image, QSize size, const std::string& what)
 
 namespace {
 
-// Each pixel of the half-size copy is the mean of a 2 x 2 block (the last
-// row or column of an odd size is averaged with itself), which is an exact
-// area filter for a factor of two.
+// Each pixel of the half-size copy is the mean of a 2 x 2 block, which is
+// an exact area filter for a factor of two. The last row or column of an
+// odd size is left out; a side one pixel long is averaged with itself.
 QImage halve(const QImage& source, const std::string& what)
 {
     const int w = std::max(1, source.width() / 2);
     const int h = std::max(1, source.height() / 2);
     QImage half = requirePixels(QImage(w, h, source.format()), QSize(w, h), what);
+    // Two channels at a time: 0x00RR00BB and 0x00AA00GG leave room for the sums.
+    const auto lo = [](QRgb p) { return p & 0x00ff00ffu; };
+    const auto hi = [](QRgb p) { return (p >> 8) & 0x00ff00ffu; };
+    const int next = source.width() > 1 ? 1 : 0;
     for (int y = 0; y < h; ++y) {
         const auto* row0 = reinterpret_cast<const QRgb*>(source.constScanLine(std::min(2 * y, source.height() - 1)));
         const auto* row1 = reinterpret_cast<const QRgb*>(source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
         auto* out = reinterpret_cast<QRgb*>(half.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int x0 = std::min(2 * x, source.width() - 1);
-            const int x1 = std::min(2 * x + 1, source.width() - 1);
-            const QRgb a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-            out[x] = qRgba((qRed(a) + qRed(b) + qRed(c) + qRed(d) + 2) / 4,
-                           (qGreen(a) + qGreen(b) + qGreen(c) + qGreen(d) + 2) / 4,
-                           (qBlue(a) + qBlue(b) + qBlue(c) + qBlue(d) + 2) / 4,
-                           (qAlpha(a) + qAlpha(b) + qAlpha(c) + qAlpha(d) + 2) / 4);
+            const QRgb a = row0[2 * x], b = row0[2 * x + next], c = row1[2 * x], d = row1[2 * x + next];
+            const quint32 l = lo(a) + lo(b) + lo(c) + lo(d) + 0x00020002u;
+            const quint32 u = hi(a) + hi(b) + hi(c) + hi(d) + 0x00020002u;
+            out[x] = (l >> 2 & 0x00ff00ffu) | (u >> 2 & 0x00ff00ffu) << 8;
         }
     }
     return half;
@@ -87,10 +88,6 @@ QImage blur121(const QImage& source, const std::string& what)
 
 }  // namespace
 
-namespace {
-
-// Whether a picture of this size is larger than every screen, in device
-// pixels, in both directions.
 bool largerThanEveryScreen(QSize size)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -106,24 +103,44 @@ bool largerThanEveryScreen(QSize size)
     return true;
 }
 
+namespace {
+
+QImage::Format keptFormat(const QImage& image)
+{
+    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
 }  // namespace
 
 PictureData::PictureData(QImage image, std::string description)
     : description_(std::move(description)), size_(image.size())
 {
-    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
     // Converted in place where the depth allows, so a picture costs its
     // pixels once (and its halves a third more), not twice on the way.
-    const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format format = keptFormat(image);
     levels_.push_back(requirePixels(std::move(image).convertToFormat(format), size_, description_));
-    while (levels_.back().width() > 1 || levels_.back().height() > 1)
-        levels_.push_back(halve(levels_.back(), description_));
+    addHalves();
     // A picture larger than any screen is never shown whole at its own size:
     // keep its halves only, a third of its own size instead of four thirds.
     // Drawn larger than its half, it is enlarged from the half.
     if (levels_.size() > 1 && largerThanEveryScreen(size_))
         levels_.erase(levels_.begin());
+}
+
+PictureData::PictureData(QSize size, QImage half, std::string description)
+    : description_(std::move(description)), size_(size)
+{
+    const QImage::Format format = keptFormat(half);
+    const QSize halfSize = half.size();
+    levels_.push_back(requirePixels(std::move(half).convertToFormat(format), halfSize, description_));
+    addHalves();
+}
+
+void PictureData::addHalves()
+{
+    while (levels_.back().width() > 1 || levels_.back().height() > 1)
+        levels_.push_back(halve(levels_.back(), description_));
 }
 
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const

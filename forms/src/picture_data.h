@@ -19,10 +19,18 @@ std::string pixelsNeeded(QSize size, int bitsPerPixel = 32);
 // is the runtime error "out of memory" naming `what`.
 QImage requirePixels(QImage image, QSize size, const std::string& what);
 
+// Whether a picture of this size is larger than every screen, in device
+// pixels, in both directions: it is then never shown whole at its own size.
+bool largerThanEveryScreen(QSize size);
+
 class PictureData {
 public:
     // `description` names the picture in messages (its program and host path).
     explicit PictureData(QImage image, std::string description = "a picture");
+    // A picture of `size` of which only its half is at hand, averaged over
+    // 2 x 2 blocks as the pyramid is: one larger than every screen, decoded
+    // straight to its half.
+    PictureData(QSize size, QImage half, std::string description);
 
     // The picture's own size, in pixels.
     QSize size() const { return size_; }
@@ -45,6 +53,8 @@ public:
     void drawClipped(QPainter& painter, const QRectF& box) const;
 
 private:
+    // Halves the last level down to one pixel.
+    void addHalves();
     // The last scaled copy: a redraw at the same size costs only a copy.
     const QImage& scaled(QSize size) const;
     const QImage& filtered(const QImage& level) const;

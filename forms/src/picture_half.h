@@ -1,0 +1,26 @@
+// Decoding a picture straight to its half. A picture larger than every
+// screen keeps only its half-size copy and the pyramid below it, so the
+// full-size image is never built: rows are read a pair at a time and each
+// 2 x 2 block averaged as the pyramid's halves are.
+#pragma once
+
+#include <QImage>
+#include <string>
+
+#include "picture_claims.h"
+
+namespace forms {
+
+// The half of an uncompressed 24- or 32-bit BMP (top-down or bottom-up) as
+// RGB32; a null image for the other variants, and for a file that has
+// become shorter than its header promised since it was checked: the
+// general decoder then decides.
+QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description);
+
+// The half of a PNG that is not interlaced, as RGB32 or, when it has
+// transparency, premultiplied ARGB32; a null image for an interlaced one
+// and for any fault in the file, which the general decoder then reports in
+// its own words.
+QImage readPngHalf(int fd, const std::string& description);
+
+}  // namespace forms

@@ -1,0 +1,216 @@
+// A picture larger than every screen is decoded straight to its half. What
+// it shows must stay what decoding it whole and halving it showed.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "picture_data.h"
+#include "test_support.h"
+
+using namespace forms;
+
+namespace {
+
+// Fine detail in every channel, for the formats that keep it exactly.
+std::uint32_t detail(int x, int y)
+{
+    return std::uint32_t((x * 7 + y * 3) & 0xff) | std::uint32_t((x * y) & 0xff) << 8
+           | std::uint32_t((x ^ y) & 0xff) << 16;
+}
+
+QImage fromPattern(QSize size, std::uint32_t (*pixels)(int, int))
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, 0xff000000u | pixels(x, y));
+    return image;
+}
+
+// What a camera sees: smooth shading and a few hard edges.
+QImage scene(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(250, 200, 120));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(30, 120, 40));
+    painter.drawEllipse(QRectF(size.width() * 0.1, size.height() * 0.5, size.width() * 0.8, size.height() * 0.6));
+    return image;
+}
+
+QImage withAlpha(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (image.pixel(x, y) & 0x00ffffffu) | std::uint32_t((x + 3 * y) % 256) << 24);
+    return image;
+}
+
+std::string encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, quality));
+    return bytes.toStdString();
+}
+
+// The picture as it was loaded before: decoded whole, then halved.
+PictureData decodedWhole(const std::filesystem::path& file)
+{
+    QImageReader reader(QString::fromStdString(file.string()));
+    reader.setAutoTransform(true);
+    QImageReader::setAllocationLimit(0);
+    return PictureData(reader.read());
+}
+
+// The mean difference of two images of one size, per channel.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
+                   + std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+QSize screenSize() { return QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio(); }
+
+}  // namespace
+
+TEST(PictureHalf, ShowsWhatDecodingWholeShowed)
+{
+    fixtures::ScratchDrive drive;
+    // Larger than the screen both ways, of even and of odd sizes.
+    const QSize even = screenSize() + QSize(10, 6);
+    const QSize odd = screenSize() + QSize(11, 7);
+    const auto bmp = [](QSize size, int bits, bool topDown) {
+        return fixtures::bmpFile(size.width(), size.height(), bits, topDown, detail);
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        double tolerance;  // in levels of a channel, on average
+    } rows[] = {
+        {"bottom-up 24-bit BMP", bmp(even, 24, false), 0},
+        {"top-down 24-bit BMP", bmp(even, 24, true), 0},
+        {"odd-sized bottom-up BMP", bmp(odd, 24, false), 0},
+        {"odd-sized top-down BMP", bmp(odd, 24, true), 0},
+        {"32-bit BMP", bmp(odd, 32, false), 0},
+        {"PNG", encoded(fromPattern(odd, detail), "PNG"), 0},
+        {"PNG with transparency", encoded(withAlpha(fromPattern(even, detail)), "PNG"), 0.05},
+        {"grey PNG", encoded(fromPattern(even, detail).convertToFormat(QImage::Format_Grayscale8), "PNG"), 0},
+        {"JPEG", encoded(scene(even), "JPEG", 90), 2},
+        {"odd-sized JPEG", encoded(scene(odd), "JPEG", 90), 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = drive.write("b.bmp", row.bytes);
+        const Picture picture = LoadPicture("x:\\b.bmp");
+        const PictureData whole = decodedWhole(file);
+        ASSERT_EQ(picture.data()->size(), whole.size());
+        EXPECT_EQ(picture.data()->isOpaque(), whole.isOpaque());
+        const auto& levels = picture.data()->levels();
+        ASSERT_EQ(levels.size(), whole.levels().size());
+        ASSERT_EQ(levels.front().size(), QSize(whole.size().width() / 2, whole.size().height() / 2));
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            ASSERT_EQ(levels[level].size(), whole.levels()[level].size()) << "level " << level;
+            EXPECT_LE(meanDifference(levels[level], whole.levels()[level]), row.tolerance) << "level " << level;
+        }
+    }
+}
+
+// A one-pixel checkerboard is the finest detail there is: at half size it
+// is an even grey, never a pattern of its own.
+TEST(PictureHalf, AFineCheckerboardTurnsGrey)
+{
+    fixtures::ScratchDrive drive;
+    const QImage checker =
+        fromPattern(screenSize() + QSize(16, 16), [](int x, int y) { return (x + y) % 2 ? 0xffffffu : 0u; });
+    const struct {
+        const char* format;
+        int spread;  // from mid-grey, in levels
+    } rows[] = {{"BMP", 1}, {"PNG", 1}, {"JPEG", 12}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.format);
+        drive.write("checker.bmp", encoded(checker, row.format, 95));
+        const Picture picture = LoadPicture("x:\\checker.bmp");
+        const QImage& half = picture.data()->image();
+        ASSERT_EQ(half.size(), checker.size() / 2);
+        int lowest = 255, highest = 0;
+        for (int y = 0; y < half.height(); ++y)
+            for (int x = 0; x < half.width(); ++x) {
+                lowest = std::min(lowest, qGray(half.pixel(x, y)));
+                highest = std::max(highest, qGray(half.pixel(x, y)));
+            }
+        EXPECT_GE(lowest, 128 - row.spread);
+        EXPECT_LE(highest, 128 + row.spread);
+    }
+}
+
+// A photo turned by its orientation tag is halved as it stands.
+TEST(PictureHalf, APhotoIsHalvedAsItStands)
+{
+    fixtures::ScratchDrive drive;
+    // Stored wide, red on the left; turned a quarter clockwise it is tall
+    // and larger than the screen, red on top.
+    const QSize stands = screenSize() + QSize(20, 40);
+    QImage stored(stands.transposed(), QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    QPainter(&stored).fillRect(0, 0, stored.width() / 2, stored.height(), Qt::red);
+    std::string jpeg = encoded(stored, "JPEG", 95);
+    // Exif header, a big-endian TIFF header and one IFD entry: orientation 6.
+    const char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                         0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(2, std::string("\xff\xe1", 2) + char(0) + char(sizeof exif + 2) + std::string(exif, sizeof exif));
+    drive.write("photo.jpg", jpeg);
+
+    const Picture picture = LoadPicture("x:\\photo.jpg");
+    ASSERT_EQ(picture.data()->size(), stands);
+    const QImage& half = picture.data()->image();
+    ASSERT_EQ(half.size(), stands / 2);
+    const QRgb top = half.pixel(half.width() / 2, half.height() / 8);
+    const QRgb bottom = half.pixel(half.width() / 2, half.height() * 7 / 8);
+    EXPECT_GT(qRed(top), 200) << std::hex << top;
+    EXPECT_GT(qBlue(bottom), 200) << std::hex << bottom;
+}
+
+// Broken files larger than the screen are told as before.
+TEST(PictureHalf, ABrokenLargeFileIsTheRuntimeError)
+{
+    fixtures::ScratchDrive drive;
+    const QSize size = screenSize() + QSize(8, 8);
+    const auto cut = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* words;
+    } rows[] = {
+        {"cut BMP", cut(fixtures::bmpFile(size.width(), size.height(), 24, false, detail)),
+         "ends before its pixel data"},
+        {"cut PNG", cut(encoded(fromPattern(size, detail), "PNG")), "b.bmp"},
+        {"cut JPEG", cut(encoded(scene(size), "JPEG", 90)), "ends before its pixel data"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        drive.write("b.bmp", row.bytes);
+        const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\b.bmp"); });
+        EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+        EXPECT_NE(std::string(e.what()).find(row.words), std::string::npos) << e.what();
+    }
+}
