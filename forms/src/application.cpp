@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "installed.h"
 #include "messages.h"
 #include "program_files.h"
+#include "second_core.h"
 #include "translation.h"
 
 namespace forms {
@@ -55,25 +59,46 @@ struct StartedApplication {
     QApplication app;
 };
 
-// The program's icon from the installed hicolor PNGs, every size there is;
-// the icon theme's when none is installed beside the program.
-QIcon programIcon(const QString& name)
+// The program's installed hicolor PNGs, every size there is, read as PNG
+// by name: finding the format by asking every image plugin would load them
+// all, and their libraries, at start-up.
+QList<QImage> readIconImages(const QString& name)
 {
-    QIcon icon;
+    QList<QImage> images;
     const QDir hicolor(QString::fromStdString(installedIcons().string()));
     for (const QString& size : hicolor.entryList({QStringLiteral("*x*")}, QDir::Dirs)) {
-        const QString png = hicolor.filePath(size + "/apps/" + name + ".png");
-        if (QFile::exists(png))
-            icon.addFile(png);
+        QImageReader reader(hicolor.filePath(size + "/apps/" + name + ".png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        if (QImage image = reader.read(); !image.isNull())
+            images << image;
     }
-    return icon.isNull() ? QIcon::fromTheme(name) : icon;
+    return images;
 }
+
+// The program's icon is not needed for the first frame: it is read on the
+// second core meanwhile and given to the windows once the event loop runs
+// (the icon theme's when none is installed beside the program).
+class ProgramIcon {
+public:
+    explicit ProgramIcon(const QString& name) : images_(startOnSecondCore([name] { return readIconImages(name); }))
+    {
+        QTimer::singleShot(0, qApp, [this, name] {
+            QIcon icon;
+            for (const QImage& image : images_.get())
+                icon.addPixmap(QPixmap::fromImage(image));
+            QApplication::setWindowIcon(icon.isNull() ? QIcon::fromTheme(name) : icon);
+        });
+    }
+private:
+    std::future<QList<QImage>> images_;  // waits for the reading thread when destroyed
+};
 
 }  // namespace
 
 struct Application::Impl {
     Impl(int& argc, char** argv) : started(argc, argv) {}
     StartedApplication started;
+    std::unique_ptr<ProgramIcon> icon;
 };
 
 Application::Application(int& argc, char** argv, const Program& program)
@@ -90,7 +115,7 @@ Application::Application(int& argc, char** argv, const Program& program)
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(QStringLiteral(FORMS_VERSION));
     QGuiApplication::setDesktopFileName(name);
-    QApplication::setWindowIcon(programIcon(name));
+    impl_->icon = std::make_unique<ProgramIcon>(name);
     installTranslations();
     setRunningProgram(&program);
 }

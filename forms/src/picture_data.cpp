@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "forms/error.h"
+#include "second_core.h"
 
 namespace forms {
 
@@ -119,13 +120,14 @@ PictureData::PictureData(QImage image, std::string description)
     // Converted in place where the depth allows, so a picture costs its
     // pixels once (and its halves a third more), not twice on the way.
     const QImage::Format format = keptFormat(image);
+    levels_.reserve(64);
     levels_.push_back(requirePixels(std::move(image).convertToFormat(format), size_, description_));
-    addHalves();
     // A picture larger than any screen is never shown whole at its own size:
     // keep its halves only, a third of its own size instead of four thirds.
     // Drawn larger than its half, it is enlarged from the half.
-    if (levels_.size() > 1 && largerThanEveryScreen(size_))
-        levels_.erase(levels_.begin());
+    if (size_.width() > 1 && size_.height() > 1 && largerThanEveryScreen(size_))
+        levels_.front() = halve(levels_.front(), description_);
+    addHalves();
 }
 
 PictureData::PictureData(QSize size, QImage half, std::string description)
@@ -133,20 +135,39 @@ PictureData::PictureData(QSize size, QImage half, std::string description)
 {
     const QImage::Format format = keptFormat(half);
     const QSize halfSize = half.size();
+    levels_.reserve(64);
     levels_.push_back(requirePixels(std::move(half).convertToFormat(format), halfSize, description_));
     addHalves();
 }
 
 void PictureData::addHalves()
 {
-    while (levels_.back().width() > 1 || levels_.back().height() > 1)
-        levels_.push_back(halve(levels_.back(), description_));
+    // The thread reads its own reference to the first level's pixels, which
+    // nothing writes to; running out of memory there is raised where the
+    // levels are first needed.
+    smaller_ = startOnSecondCore([first = levels_.front(), description = description_] {
+        std::vector<QImage> smaller;
+        const QImage* last = &first;
+        while (last->width() > 1 || last->height() > 1) {
+            smaller.push_back(halve(*last, description));
+            last = &smaller.back();
+        }
+        return smaller;
+    });
+}
+
+const std::vector<QImage>& PictureData::levels() const
+{
+    if (smaller_.valid())
+        for (QImage& level : smaller_.get())
+            levels_.push_back(std::move(level));
+    return levels_;
 }
 
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const
 {
     const QImage* chosen = &levels_.front();
-    for (const QImage& level : levels_) {
+    for (const QImage& level : levels()) {
         if (level.width() < targetWidth || level.height() < targetHeight)
             break;
         chosen = &level;

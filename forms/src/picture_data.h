@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ public:
     // The largest copy kept: the picture itself, unless it is larger than
     // any screen (then its half, see the constructor).
     const QImage& image() const { return levels_.front(); }
-    const std::vector<QImage>& levels() const { return levels_; }
+    // Every level, the largest first, down to one pixel.
+    const std::vector<QImage>& levels() const;
 
     // The level to scale from for a target of the given size in device pixels:
     // the smallest that is at least as large in both directions.
@@ -53,7 +55,8 @@ public:
     void drawClipped(QPainter& painter, const QRectF& box) const;
 
 private:
-    // Halves the last level down to one pixel.
+    // Halves the last level down to one pixel, on the second core: the
+    // smaller levels are needed only once the picture is drawn smaller.
     void addHalves();
     // The last scaled copy: a redraw at the same size costs only a copy.
     const QImage& scaled(QSize size) const;
@@ -61,7 +64,10 @@ private:
 
     std::string description_;
     QSize size_;
-    std::vector<QImage> levels_;
+    // Room for every level from the start, so that adding the smaller ones
+    // moves none: references to the first stay valid.
+    mutable std::vector<QImage> levels_;
+    mutable std::future<std::vector<QImage>> smaller_;
     mutable QImage scaled_;
     mutable QSize scaledSize_;
     mutable QImage filtered_;
