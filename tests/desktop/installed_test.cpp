@@ -136,10 +136,16 @@ TEST_P(Installed, FirstStartShowsTheDemoInAWindowOfItsOwn)
 
     // Tied to its desktop entry: X11's class is the entry's StartupWMClass.
     EXPECT_EQ(x.property(window, "WM_CLASS"), "\"" + std::string(v.name) + "\", \"" + v.name + "\"");
-    // The installed icon, in a small size and a large one.
-    const std::string icon = x.tool({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"}).out;
+    // The installed icon, in a small size and a large one (given once the
+    // window shows, so it may come a moment after).
+    std::string icon;
+    const auto hasSize = [&](const char* size) { return icon.find(size) != std::string::npos; };
+    waitUntil([&] {
+        icon = x.tool({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"}).out;
+        return hasSize("Icon (16 x 16)") && hasSize("Icon (128 x 128)");
+    });
     for (const char* size : {"Icon (16 x 16)", "Icon (128 x 128)"})
-        EXPECT_NE(icon.find(size), std::string::npos) << size << " missing from " << icon.substr(0, 200);
+        EXPECT_TRUE(hasSize(size)) << size << " missing from " << icon.substr(0, 200);
 }
 
 TEST_P(Installed, AFolderThatIsThereIsNeverFilledAndMessagesSpeakTheUsersLanguage)
