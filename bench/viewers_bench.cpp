@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -138,8 +139,9 @@ std::unique_ptr<Form> startForm()
     return form;
 }
 
-// A key that changes no distance, so every press draws at the same one.
-constexpr int steadyKey = Qt::Key_A;
+// Up and Down in turn: every press draws the subject at a new size, a
+// quarter step from the distance given, as walking does.
+int walkingKey(std::int64_t press) { return press % 2 ? Qt::Key_Up : Qt::Key_Down; }
 
 void VantageKeyPress(benchmark::State& state)
 {
@@ -147,11 +149,12 @@ void VantageKeyPress(benchmark::State& state)
     auto form = startForm<vantage::Form1>();
     form->x = float(state.range(0));
     const double reference = referenceCopyNs(surfaceBytes(form->Picture1(0).widget()));
-    pressKey(form->window(), steadyKey);  // the first frame shows the surface whole
+    pressKey(form->window(), Qt::Key_A);  // the first frame shows the surface whole
     PaintedArea painted(form->window());
     const auto start = Clock::now();
+    std::int64_t press = 0;
     for (auto _ : state)
-        pressKey(form->window(), steadyKey);
+        pressKey(form->window(), walkingKey(press++));
     report(state, start, reference);
     state.counters["painted_px"] = painted.pixels / double(state.iterations());
     state.counters["surface_px"] = 761 * 521;
@@ -169,8 +172,9 @@ void GlimpseKeyPress(benchmark::State& state)
     const double reference = referenceCopyNs(surfaceBytes(form->Picture1.widget()));
     PaintedArea painted(form->window());
     const auto start = Clock::now();
+    std::int64_t press = 0;
     for (auto _ : state)
-        pressKey(form->window(), steadyKey);
+        pressKey(form->window(), walkingKey(press++));
     report(state, start, reference);
     state.counters["painted_px"] = painted.pixels / double(state.iterations());
     state.counters["surface_px"] = 399 * 399;

@@ -179,15 +179,19 @@ const QImage& PictureData::scaled(QSize size) const
 {
     if (scaledSize_ != size) {
         const QImage& level = levelFor(size.width(), size.height());
-        // Qt's smooth scaling averages by area when it shrinks (from a level
-        // at most twice the size it reads at most four pixels per pixel) and
-        // interpolates smoothly when it enlarges.
+        // Shrinking, the level is at most twice the size: once the filter
+        // has taken out the detail that cannot show, interpolating between
+        // its pixels comes within a level or so of averaging by area, at a
+        // fraction of the cost. Enlarging, it is the smooth interpolation.
         const bool shrinking = level.width() > size.width() || level.height() > size.height();
         const QImage& source = shrinking ? filtered(level) : level;
         scaled_ = QImage();  // the old copy goes before the new one is made
         scaledSize_ = QSize();
-        scaled_ = requirePixels(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                size, description_);
+        scaled_ = requirePixels(QImage(size, source.format()), size, description_);
+        QPainter painter(&scaled_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), source);
         scaledSize_ = size;
     }
     return scaled_;
@@ -195,14 +199,14 @@ const QImage& PictureData::scaled(QSize size) const
 
 const QImage& PictureData::filtered(const QImage& level) const
 {
-    // Consecutive frames mostly shrink from the same level: filter it once.
-    if (filteredFrom_ != &level) {
-        filtered_ = QImage();
-        filteredFrom_ = nullptr;
-        filtered_ = blur121(level, description_);
-        filteredFrom_ = &level;
-    }
-    return filtered_;
+    // Each level is filtered once, when first shrunk from: walking to and
+    // fro across a level's edge must not filter a level on every step.
+    const std::size_t index = std::size_t(&level - levels_.data());
+    if (filtered_.size() < levels_.size())
+        filtered_.resize(levels_.size());
+    if (filtered_[index].isNull())
+        filtered_[index] = blur121(level, description_);
+    return filtered_[index];
 }
 
 void PictureData::draw(QPainter& painter, const QRectF& target) const

@@ -70,8 +70,7 @@ private:
     mutable std::future<std::vector<QImage>> smaller_;
     mutable QImage scaled_;
     mutable QSize scaledSize_;
-    mutable QImage filtered_;
-    mutable const QImage* filteredFrom_ = nullptr;
+    mutable std::vector<QImage> filtered_;  // by level, once shrunk from
 };
 
 }  // namespace forms

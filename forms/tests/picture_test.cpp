@@ -211,6 +211,41 @@ TEST(PictureDrawing, ShrinkingAFineCheckerboardGivesAnEvenGreyAtAnyFactor)
     }
 }
 
+TEST(PictureDrawing, ShrinkingComesWithinTwoLevelsOfAveragingByArea)
+{
+    // Sharp edges and smooth shades, as photos have.
+    QImage scene(900, 600, QImage::Format_RGB32);
+    {
+        QPainter painter(&scene);
+        QLinearGradient shade(0, 0, 900, 600);
+        shade.setColorAt(0, QColor(20, 60, 200));
+        shade.setColorAt(1, QColor(250, 210, 90));
+        painter.fillRect(scene.rect(), shade);
+        painter.setPen(QPen(Qt::black, 3));
+        painter.setBrush(QColor(200, 30, 30));
+        painter.drawEllipse(QRect(100, 80, 500, 380));
+        painter.fillRect(QRect(650, 100, 7, 400), Qt::white);
+    }
+    const PictureData data(scene);
+    for (double factor : {1.3, 1.9, 3.7, 6.1}) {
+        const QSize size(int(900 / factor), int(600 / factor));
+        QImage drawn(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&drawn);
+            data.draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        const QImage exact = scene.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double difference = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = exact.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                              + std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LE(difference / (3.0 * size.width() * size.height()), 2.0) << "factor " << factor;
+    }
+}
+
 TEST(PictureDrawing, EnlargingInterpolatesSmoothly)
 {
     QImage two(2, 1, QImage::Format_RGB32);
