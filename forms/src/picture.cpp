@@ -119,6 +119,17 @@ Picture LoadPicture(std::string_view path)
             reader.setScaledSize(QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2)));
     }
 
+    // Plain BMP rows are read directly: Qt's decoder takes several times as
+    // long for the same pixels, which start-up waits for. Anything else, a
+    // file cut short among them, goes to the decoder and its own words.
+    if (!halfOnly && format == "bmp" && size.isValid()
+        && std::int64_t(size.width()) * size.height() <= maxPicturePixels) {
+        std::string problem;
+        if (const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem))
+            if (QImage whole = readBmpWhole(fd, *bmp, description); !whole.isNull() && whole.size() == size)
+                return share(std::move(whole));
+    }
+
     // The pixels are allocated here, where running out of memory can be
     // told from a broken file; these decoders fill an image of the right
     // size and format in place (GIF's would take it for the frame before).

@@ -73,12 +73,47 @@ QSize halfOf(QSize size) { return QSize(std::max(1, size.width() / 2), std::max(
 
 }  // namespace
 
+namespace {
+
+// The variants stored as plain rows whose pixels Qt takes as opaque: other
+// headers may carry an alpha mask, and the rest decode as Qt decodes them.
+bool plainRows(const BmpHeader& bmp)
+{
+    return bmp.infoSize == 40 && bmp.planes == 1 && bmp.compression == 0
+           && (bmp.bitCount == 24 || bmp.bitCount == 32) && bmp.dataOffset >= 54;
+}
+
+}  // namespace
+
+QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description)
+{
+    if (!plainRows(bmp))
+        return {};
+    const int width = int(bmp.width), height = int(bmp.height);
+    QImage image = requirePixels(QImage(width, height, QImage::Format_RGB32), QSize(width, height), description);
+    const std::size_t rowBytes = (std::size_t(width) * bmp.bitCount + 31) / 32 * 4;
+    const int rowsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 18) / rowBytes));
+    std::vector<unsigned char> chunk(std::size_t(rowsPerChunk) * rowBytes);
+    const int step = bmp.bitCount / 8;
+    std::uint64_t offset = bmp.dataOffset;
+    for (int row = 0; row < height; row += rowsPerChunk) {
+        const int rows = std::min(rowsPerChunk, height - row);
+        if (readAt(fd, chunk.data(), std::size_t(rows) * rowBytes, offset) != std::size_t(rows) * rowBytes)
+            return {};
+        offset += std::size_t(rows) * rowBytes;
+        for (int k = 0; k < rows; ++k) {
+            const unsigned char* in = chunk.data() + std::size_t(k) * rowBytes;
+            auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(bmp.topDown ? row + k : height - 1 - (row + k)));
+            for (int x = 0; x < width; ++x, in += step)
+                out[x] = 0xff000000u | std::uint32_t(in[2]) << 16 | std::uint32_t(in[1]) << 8 | in[0];
+        }
+    }
+    return image;
+}
+
 QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
 {
-    // The variants stored as plain rows whose pixels Qt takes as opaque:
-    // other headers may carry an alpha mask, and the rest decode as today.
-    if (bmp.infoSize != 40 || bmp.planes != 1 || bmp.compression != 0
-        || (bmp.bitCount != 24 && bmp.bitCount != 32) || bmp.dataOffset < 54)
+    if (!plainRows(bmp))
         return {};
     const int width = int(bmp.width), height = int(bmp.height);
     const QSize half = halfOf(QSize(width, height));

@@ -93,6 +93,35 @@ QSize screenSize() { return QGuiApplication::primaryScreen()->size() * QGuiAppli
 
 }  // namespace
 
+// Plain BMP rows smaller than the screen are read without Qt's decoder:
+// the pixels must be the ones it gives.
+TEST(PictureWhole, PlainBmpRowsShowWhatTheDecoderShowed)
+{
+    fixtures::ScratchDrive drive;
+    const struct {
+        const char* name;
+        QSize size;
+        int bits;
+        bool topDown;
+    } rows[] = {
+        {"bottom-up 24-bit", {40, 30}, 24, false},
+        {"top-down 24-bit", {40, 30}, 24, true},
+        {"rows padded to four bytes", {37, 5}, 24, false},
+        {"one pixel", {1, 1}, 24, false},
+        {"32-bit", {33, 17}, 32, false},
+        {"top-down 32-bit", {33, 17}, 32, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = drive.write("p.bmp",
+                                      fixtures::bmpFile(row.size.width(), row.size.height(), row.bits, row.topDown, detail));
+        const Picture picture = LoadPicture("x:\\p.bmp");
+        const QImage expected = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.data()->image().size(), row.size);
+        EXPECT_EQ(picture.data()->image(), expected);
+    }
+}
+
 TEST(PictureHalf, ShowsWhatDecodingWholeShowed)
 {
     fixtures::ScratchDrive drive;
