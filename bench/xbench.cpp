@@ -139,55 +139,88 @@ Summary summarize(std::vector<double> values)
 }
 
 struct Startup {
-    double ms = -1;
+    double ms = -1;       // exec to the window mapped
+    double frameMs = -1;  // exec to the first pixels drawn in it
     double residentMiB = 0, peakMiB = 0;
 };
 
-// One start: exec to mapped window, then (once idle) the memory it holds.
-Startup startOnce(Display* display, char** program)
+// A window may go before it is looked at: its errors are no fault.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// One start: exec to mapped window and to its first frame (the first
+// drawing the server reports in it: every top-level window is watched from
+// its creation, so none is missed), then, once idle, the memory it holds.
+Startup startOnce(Display* display, int damageEvent, char** program)
 {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     const double start = now();
     const pid_t pid = launch(program);
-    Window window = 0;
     Startup result;
-    const double mapped = waitForMap(display, window, 10);
-    if (mapped >= 0) {
-        result.ms = (mapped - start) * 1000;
+    Window mapped = 0;
+    const double deadline = start + 10;
+    while (now() < deadline && result.frameMs < 0) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify) {
+                XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            } else if (event.type == MapNotify && !mapped) {
+                mapped = event.xmap.window;
+                result.ms = (now() - start) * 1000;
+            } else if (event.type == damageEvent + XDamageNotify && mapped
+                       && reinterpret_cast<const XDamageNotifyEvent&>(event).drawable == mapped) {
+                result.frameMs = (now() - start) * 1000;
+                break;
+            }
+        }
+        usleep(100);
+    }
+    if (result.frameMs >= 0) {
         waitForIdle(pid, 0.3);
         result.residentMiB = statusMiB(pid, "VmRSS");
         result.peakMiB = statusMiB(pid, "VmHWM");
     }
     stop(pid);
     XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    XSync(display, True);
     return result;
 }
 
 int startup(Display* display, int runs, char** reference, char** program)
 {
-    std::vector<double> times[2], resident[2], peak[2];
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "xbench: the X server has no DAMAGE extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+    std::vector<double> times[2], frames[2], resident[2], peak[2];
     char** const programs[2] = {reference, program};
     for (int i = 0; i < runs; ++i) {
         for (int p = 0; p < 2; ++p) {
-            const Startup run = startOnce(display, programs[p]);
-            if (run.ms < 0) {
-                std::fprintf(stderr, "xbench: %s mapped no window\n", programs[p][0]);
+            const Startup run = startOnce(display, damageEvent, programs[p]);
+            if (run.frameMs < 0) {
+                std::fprintf(stderr, "xbench: %s showed no window\n", programs[p][0]);
                 return 1;
             }
             times[p].push_back(run.ms);
+            frames[p].push_back(run.frameMs);
             resident[p].push_back(run.residentMiB);
             peak[p].push_back(run.peakMiB);
         }
     }
-    Summary ms[2];
+    Summary ms[2], frame[2];
     for (int p = 0; p < 2; ++p) {
         ms[p] = summarize(times[p]);
-        std::printf("  %-60s exec to mapped %6.1f ms (%.1f-%.1f), resident %5.1f MiB, peak %5.1f MiB\n",
-                    commandLine(programs[p]).c_str(), ms[p].median, ms[p].min, ms[p].max,
-                    summarize(resident[p]).median, summarize(peak[p]).median);
+        frame[p] = summarize(frames[p]);
+        std::printf("  %-46s mapped %6.1f ms (%.1f-%.1f), first frame %6.1f ms (%.1f-%.1f), "
+                    "resident %5.1f MiB, peak %5.1f MiB\n",
+                    commandLine(programs[p]).c_str(), ms[p].median, ms[p].min, ms[p].max, frame[p].median,
+                    frame[p].min, frame[p].max, summarize(resident[p]).median, summarize(peak[p]).median);
     }
-    std::printf("  ratio of medians %.2f over %d alternating runs\n", ms[1].median / ms[0].median, runs);
+    std::printf("  ratio of medians over %d alternating runs: mapped %.2f, first frame %.2f\n", runs,
+                ms[1].median / ms[0].median, frame[1].median / frame[0].median);
     return 0;
 }
 

@@ -104,7 +104,19 @@ QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description
         for (int k = 0; k < rows; ++k) {
             const unsigned char* in = chunk.data() + std::size_t(k) * rowBytes;
             auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(bmp.topDown ? row + k : height - 1 - (row + k)));
-            for (int x = 0; x < width; ++x, in += step)
+            int x = 0;
+            if (step == 3) {
+                // Four pixels from three little-endian words at a time.
+                for (; x + 4 <= width; x += 4, in += 12) {
+                    std::uint32_t w[3];
+                    std::memcpy(w, in, sizeof w);
+                    out[x] = 0xff000000u | w[0];
+                    out[x + 1] = 0xff000000u | w[0] >> 24 | w[1] << 8;
+                    out[x + 2] = 0xff000000u | w[1] >> 16 | w[2] << 16;
+                    out[x + 3] = 0xff000000u | w[2] >> 8;
+                }
+            }
+            for (; x < width; ++x, in += step)
                 out[x] = 0xff000000u | std::uint32_t(in[2]) << 16 | std::uint32_t(in[1]) << 8 | in[0];
         }
     }

@@ -37,6 +37,7 @@ public:
     const std::vector<QRectF>& drawn() const { return drawn_; }
     // Where the pixels changed since the last call, in logical pixels.
     QRegion takeDamage();
+    void forgetDamage() { damage_ = QRegion(); }
 
     // Whether the two show the same pixels wherever neither has drawn: the
     // same size, back colour and backdrop.

@@ -46,6 +46,13 @@ Surface& SurfaceWidget::surface()
 
 void SurfaceWidget::showChanges()
 {
+    // Nothing to show while hidden: the surface is built when it is first
+    // drawn on or shown, not at start-up for a surface nobody sees yet.
+    // (Showing it repaints what changed meanwhile.)
+    if (!isVisible()) {
+        surface_.forgetDamage();
+        return;
+    }
     const QRegion changed = surface().takeDamage();
     if (!changed.isEmpty())
         update(changed.translated(borderWidth(), borderWidth()));
