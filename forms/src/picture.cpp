@@ -58,7 +58,16 @@ Picture LoadPicture(std::string_view path)
     reader.setAutoDetectImageFormat(false);
     // A photo stands as its camera's orientation tag says.
     reader.setAutoTransform(true);
-    if (!reader.canRead()) {
+    // Plain BMP rows are read without Qt's decoder (see below), so nothing
+    // here asks it about them: finding a decoder looks at every image plugin.
+    std::optional<BmpHeader> plainBmp;
+    if (format == "bmp") {
+        std::string problem;
+        plainBmp = readBmpHeader(fd, problem);
+        if (plainBmp && !hasPlainRows(*plainBmp))
+            plainBmp.reset();
+    }
+    if (!plainBmp && !reader.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
             raise(ErrorCode::NotAPicture,
                   description + ": " + format + " pictures cannot be read here (no decoder is installed)");
@@ -66,7 +75,10 @@ Picture LoadPicture(std::string_view path)
     }
 
     checkClaims(fd, format, fileSize, description);
-    if (const QSize size = reader.size(); size.isValid()) {
+    if (plainBmp) {
+        checkSize(plainBmp->width, plainBmp->height, description);
+        checkDensity(plainBmp->width, plainBmp->height, fileSize, description);
+    } else if (const QSize size = reader.size(); size.isValid()) {
         checkSize(size.width(), size.height(), description);
         checkDensity(size.width(), size.height(), fileSize, description);
     }
@@ -78,7 +90,7 @@ Picture LoadPicture(std::string_view path)
     if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
         allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
     QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
-    const QSize size = reader.size();
+    const QSize size = plainBmp ? QSize(int(plainBmp->width), int(plainBmp->height)) : reader.size();
     const auto share = [&](auto&&... pictureData) {
         try {
             auto data = std::make_shared<const PictureData>(std::forward<decltype(pictureData)>(pictureData)...,
@@ -94,7 +106,8 @@ Picture LoadPicture(std::string_view path)
     // PictureData): decoded straight to it, the full-size image is never
     // built. A photo is turned after decoding, so its half is asked for as
     // stored.
-    const QSize shown = reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+    const QSize shown =
+        !plainBmp && reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     const QSize halfShown(std::max(1, shown.width() / 2), std::max(1, shown.height() / 2));
     const bool halfOnly = size.isValid() && largerThanEveryScreen(shown);
     if (halfOnly) {
@@ -104,10 +117,8 @@ Picture LoadPicture(std::string_view path)
         if (QImage(shown, QImage::Format_RGB32).isNull())
             raise(ErrorCode::OutOfMemory, description + ": " + pixelsNeeded(shown, 32));
         QImage half;
-        if (format == "bmp") {
-            std::string problem;
-            if (const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem))
-                half = readBmpHalf(fd, *bmp, description);
+        if (plainBmp) {
+            half = readBmpHalf(fd, *plainBmp, description);
         } else if (format == "png") {
             half = readPngHalf(fd, description);
         }
@@ -122,13 +133,9 @@ Picture LoadPicture(std::string_view path)
     // Plain BMP rows are read directly: Qt's decoder takes several times as
     // long for the same pixels, which start-up waits for. Anything else, a
     // file cut short among them, goes to the decoder and its own words.
-    if (!halfOnly && format == "bmp" && size.isValid()
-        && std::int64_t(size.width()) * size.height() <= maxPicturePixels) {
-        std::string problem;
-        if (const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem))
-            if (QImage whole = readBmpWhole(fd, *bmp, description); !whole.isNull() && whole.size() == size)
-                return share(std::move(whole));
-    }
+    if (!halfOnly && plainBmp)
+        if (QImage whole = readBmpWhole(fd, *plainBmp, description); !whole.isNull() && whole.size() == size)
+            return share(std::move(whole));
 
     // The pixels are allocated here, where running out of memory can be
     // told from a broken file; these decoders fill an image of the right

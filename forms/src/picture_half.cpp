@@ -73,21 +73,15 @@ QSize halfOf(QSize size) { return QSize(std::max(1, size.width() / 2), std::max(
 
 }  // namespace
 
-namespace {
-
-// The variants stored as plain rows whose pixels Qt takes as opaque: other
-// headers may carry an alpha mask, and the rest decode as Qt decodes them.
-bool plainRows(const BmpHeader& bmp)
+bool hasPlainRows(const BmpHeader& bmp)
 {
     return bmp.infoSize == 40 && bmp.planes == 1 && bmp.compression == 0
            && (bmp.bitCount == 24 || bmp.bitCount == 32) && bmp.dataOffset >= 54;
 }
 
-}  // namespace
-
 QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description)
 {
-    if (!plainRows(bmp))
+    if (!hasPlainRows(bmp))
         return {};
     const int width = int(bmp.width), height = int(bmp.height);
     QImage image = requirePixels(QImage(width, height, QImage::Format_RGB32), QSize(width, height), description);
@@ -125,7 +119,7 @@ QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description
 
 QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
 {
-    if (!plainRows(bmp))
+    if (!hasPlainRows(bmp))
         return {};
     const int width = int(bmp.width), height = int(bmp.height);
     const QSize half = halfOf(QSize(width, height));

@@ -11,6 +11,11 @@
 
 namespace forms {
 
+// Whether the BMP's pixels are plain rows these read: uncompressed 24- or
+// 32-bit, with the common header, whose pixels Qt takes as opaque (other
+// headers may carry an alpha mask; the rest decode as Qt decodes them).
+bool hasPlainRows(const BmpHeader& bmp);
+
 // An uncompressed 24- or 32-bit BMP (top-down or bottom-up) as RGB32, read
 // a block of rows at a time, which is what Qt's decoder gives for these at
 // a fraction of its cost; a null image as for the half below.
