@@ -2,12 +2,20 @@
 
 #include <png.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "picture_data.h"
@@ -47,9 +55,10 @@ void averageRows32(const std::uint32_t* row0, const std::uint32_t* row1, std::ui
     }
 }
 
-// The same from two rows of 24-bit blue-green-red pixels, each read as a
-// 32-bit word whose top byte (the next pixel's) is masked off: the rows
-// need 1 byte readable past their end.
+// The same from two rows of 24-bit pixels, blue-green-red (a BMP's) or
+// red-green-blue (a PNG's), each read as a 32-bit word whose top byte (the
+// next pixel's) is masked off: the rows need 1 byte readable past their end.
+template <bool redFirst = false>
 void averageRows24(const unsigned char* row0, const unsigned char* row1, std::uint32_t* out, int width,
                    int next)
 {
@@ -63,9 +72,11 @@ void averageRows24(const unsigned char* row0, const unsigned char* row1, std::ui
     for (int x = 0; x < width; ++x) {
         const std::uint32_t a = word(row0 + 6 * x), b = word(row0 + 6 * x + next);
         const std::uint32_t c = word(row1 + 6 * x), d = word(row1 + 6 * x + next);
-        const std::uint32_t l = lo(a) + lo(b) + lo(c) + lo(d) + 0x00020002u;
+        std::uint32_t l = (lo(a) + lo(b) + lo(c) + lo(d) + 0x00020002u) >> 2 & 0x00ff00ffu;
+        if constexpr (redFirst)
+            l = l >> 16 | (l & 0xffu) << 16;
         const std::uint32_t g = mid(a) + mid(b) + mid(c) + mid(d) + 2u;
-        out[x] = 0xff000000u | (l >> 2 & 0x00ff00ffu) | (g >> 2) << 8;
+        out[x] = 0xff000000u | l | (g >> 2) << 8;
     }
 }
 
@@ -159,11 +170,290 @@ QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
 
 namespace {
 
-// libpng reads through this, from the file's start, whatever Qt has read.
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+void putBigEndian32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = (unsigned char)(v >> 24);
+    p[1] = (unsigned char)(v >> 16);
+    p[2] = (unsigned char)(v >> 8);
+    p[3] = (unsigned char)v;
+}
+
+bool critical(const unsigned char* type) { return (type[0] & 0x20) == 0; }
+
+// Whether the CRC of the chunk at `offset` holds.
+bool crcHolds(int fd, std::uint64_t offset, std::uint32_t length)
+{
+    unsigned char piece[4096];
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t at = offset + 4;
+    for (std::uint64_t left = 4 + std::uint64_t(length); left > 0;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(left, sizeof piece));
+        if (readAt(fd, piece, n, at) != n)
+            return false;
+        crc = crc32(crc, piece, uInt(n));
+        at += n;
+        left -= n;
+    }
+    return readAt(fd, piece, 4, at) == 4 && bigEndian32(piece) == crc;
+}
+
+// From `offset` to the first IDAT chunk (or past IEND, with `toEnd`),
+// whether the CRC of every critical chunk holds, and the offset reached,
+// or 0 where the chunks cannot be followed (libpng will say why).
+std::uint64_t walkChunks(int fd, std::uint64_t offset, bool toEnd, bool& crcsHold)
+{
+    crcsHold = true;
+    for (;;) {
+        unsigned char chunk[8];
+        if (readAt(fd, chunk, sizeof chunk, offset) != sizeof chunk || bigEndian32(chunk) > 0x7fffffffu)
+            return 0;
+        const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+        if (idat && !toEnd)
+            return offset;
+        if (critical(chunk + 4) && !crcHolds(fd, offset, bigEndian32(chunk))) {
+            crcsHold = false;
+            return 0;
+        }
+        offset += 12 + std::uint64_t(bigEndian32(chunk));
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+            return offset;
+    }
+}
+
+// Where the first IDAT chunk of a non-interlaced PNG starts, or 0 where
+// libpng is better left to read it all.
+std::uint64_t firstIdat(int fd)
+{
+    unsigned char head[8 + 8 + 13];
+    if (readAt(fd, head, sizeof head, 0) != sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0
+        || bigEndian32(head + 8) != 13 || head[8 + 8 + 12] != 0)
+        return 0;
+    bool crcsHold;
+    return walkChunks(fd, 8, false, crcsHold);
+}
+
+// The image data inflated ahead on a thread of its own, and handed to
+// libpng again as IDAT chunks of stored (uncompressed) deflate blocks:
+// zlib's inflate then runs beside libpng's unfiltering instead of before
+// it, each on a core. libpng is told to check neither CRCs of critical
+// chunks nor the Adler-32: those of the file are checked here instead (the
+// critical chunks before IDAT by firstIdat), and the chunks made here carry
+// no true CRC.
+class InflateAhead {
+public:
+    // Throws when no thread can be started.
+    InflateAhead(int fd, std::uint64_t idatStart) : fd_(fd), offset_(idatStart)
+    {
+        // All the memory is taken here: the thread allocates nothing.
+        for (auto& block : blocks_) {
+            block.bytes.resize(dataAt + blockData + 8);
+            free_.push_back(&block);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~InflateAhead()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    InflateAhead(const InflateAhead&) = delete;
+    InflateAhead& operator=(const InflateAhead&) = delete;
+
+    enum class Next { Chunk, Done, Fault };
+    // The next chunk made, its bytes valid until the next call; when they
+    // have all been taken, Done, and the file goes on from resumeAt().
+    Next next(const unsigned char*& bytes, std::size_t& size)
+    {
+        std::unique_lock lock(mutex_);
+        if (taken_) {
+            free_.push_back(taken_);
+            taken_ = nullptr;
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [this] { return !full_.empty() || finished_ || faulty_; });
+        if (faulty_)
+            return Next::Fault;
+        if (full_.empty())
+            return Next::Done;
+        taken_ = full_.front();
+        full_.pop_front();
+        bytes = taken_->bytes.data() + taken_->begin;
+        size = taken_->end - taken_->begin;
+        return Next::Chunk;
+    }
+    std::uint64_t resumeAt() const { return offset_; }
+
+private:
+    // One IDAT chunk holding one stored block: its length and type, the
+    // zlib header in the first chunk, the block's header, the data, the
+    // Adler-32 in the last, and a CRC of 0 (not checked).
+    struct Block {
+        std::vector<unsigned char> bytes;
+        std::size_t begin = 0, end = 0;
+    };
+    static constexpr std::size_t blockData = 65535;  // the most a stored block holds
+    static constexpr std::size_t dataAt = 8 + 2 + 5;
+
+    Block* freeBlock()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !free_.empty() || cancelled_; });
+        if (cancelled_)
+            return nullptr;
+        Block* block = free_.front();
+        free_.pop_front();
+        return block;
+    }
+
+    // Frames `size` bytes at dataAt and queues the chunk.
+    void send(Block* block, std::size_t size, bool last)
+    {
+        unsigned char* b = block->bytes.data();
+        const std::size_t begin = first_ ? 0 : 2;
+        if (first_) {
+            // A 32 KiB window and no dictionary: 0x7801 is a multiple of 31.
+            b[8] = 0x78;
+            b[9] = 0x01;
+            first_ = false;
+        }
+        b[10] = last ? 1 : 0;
+        b[11] = (unsigned char)size;
+        b[12] = (unsigned char)(size >> 8);
+        b[13] = (unsigned char)~size;
+        b[14] = (unsigned char)(~size >> 8);
+        std::size_t end = dataAt + size;
+        if (last) {
+            putBigEndian32(b + end, adler_);
+            end += 4;
+        }
+        putBigEndian32(b + begin, std::uint32_t(end - begin - 8));
+        std::memcpy(b + begin + 4, "IDAT", 4);
+        putBigEndian32(b + end, 0);
+        block->begin = begin;
+        block->end = end + 4;
+        const std::lock_guard lock(mutex_);
+        full_.push_back(block);
+        changed_.notify_all();
+    }
+
+    void run()
+    {
+        bool whole = false;
+        z_stream z{};
+        if (inflateInit(&z) == Z_OK) {
+            try {
+                whole = inflateAll(z);
+            } catch (...) {
+            }
+            inflateEnd(&z);
+        }
+        const std::lock_guard lock(mutex_);
+        (whole ? finished_ : faulty_) = true;
+        changed_.notify_all();
+    }
+
+    // Inflates the IDAT chunks from offset_, leaving it past the last.
+    bool inflateAll(z_stream& z)
+    {
+        Block* block = freeBlock();
+        std::size_t filled = 0;
+        bool ended = false;
+        for (;;) {
+            unsigned char head[8];
+            if (!block || readAt(fd_, head, sizeof head, offset_) != sizeof head)
+                return false;
+            if (std::memcmp(head + 4, "IDAT", 4) != 0)
+                break;
+            const std::uint32_t length = bigEndian32(head);
+            if (length > 0x7fffffffu || (ended && length > 0))
+                return false;
+            uLong crc = crc32(0, head + 4, 4);
+            std::uint64_t at = offset_ + 8;
+            for (std::uint32_t left = length; left > 0;) {
+                const std::size_t n = std::min<std::size_t>(left, in_.size());
+                if (readAt(fd_, in_.data(), n, at) != n)
+                    return false;
+                crc = crc32(crc, in_.data(), uInt(n));
+                at += n;
+                left -= std::uint32_t(n);
+                z.next_in = in_.data();
+                z.avail_in = uInt(n);
+                do {
+                    if (filled == blockData) {
+                        send(block, filled, false);
+                        filled = 0;
+                        if (!(block = freeBlock()))
+                            return false;
+                    }
+                    z.next_out = block->bytes.data() + dataAt + filled;
+                    z.avail_out = uInt(blockData - filled);
+                    const int result = inflate(&z, Z_NO_FLUSH);
+                    filled = blockData - z.avail_out;
+                    if (result == Z_STREAM_END) {
+                        ended = true;
+                        break;
+                    }
+                    if (result == Z_BUF_ERROR && z.avail_in == 0)
+                        break;  // all taken in, nothing more to give out
+                    if (result != Z_OK)
+                        return false;
+                } while (z.avail_in > 0 || z.avail_out == 0);
+                // Data past the stream's end is a fault.
+                if (ended && (z.avail_in > 0 || left > 0))
+                    return false;
+            }
+            unsigned char stored[4];
+            if (readAt(fd_, stored, sizeof stored, at) != sizeof stored || bigEndian32(stored) != crc)
+                return false;
+            offset_ = at + 4;
+        }
+        // libpng reads on to IEND, and checks no critical chunk on the way.
+        bool crcsHold;
+        if (!ended || (walkChunks(fd_, offset_, true, crcsHold), !crcsHold))
+            return false;
+        adler_ = std::uint32_t(z.adler);
+        if (filled > 0) {
+            send(block, filled, false);
+            if (!(block = freeBlock()))
+                return false;
+        }
+        send(block, 0, true);
+        return true;
+    }
+
+    const int fd_;
+    std::uint64_t offset_;  // the thread's until it has finished
+    bool first_ = true;
+    std::uint32_t adler_ = 0;
+    std::vector<unsigned char> in_ = std::vector<unsigned char>(1 << 16);
+    // A few blocks go round between the two threads.
+    std::array<Block, 8> blocks_;
+    std::deque<Block*> free_, full_;
+    Block* taken_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool cancelled_ = false, finished_ = false, faulty_ = false;
+    std::thread thread_;
+};
+
+// libpng reads through this, from the file's start, whatever Qt has read;
+// with `ahead`, the image data comes from it instead of from the file.
 struct PngSource {
     int fd;
+    InflateAhead* ahead = nullptr;
+    std::uint64_t stop = UINT64_MAX;  // where the file gives way to `ahead`
     std::uint64_t offset = 0;
     std::vector<unsigned char> buffer = std::vector<unsigned char>(1 << 16);
+    const unsigned char* bytes = nullptr;  // the buffer's, or a chunk's made ahead
     std::size_t at = 0, end = 0;
 };
 
@@ -173,13 +463,26 @@ void readPngBytes(png_structp png, png_bytep into, std::size_t length)
     while (length > 0) {
         if (source->at == source->end) {
             source->at = 0;
-            source->end = readAt(source->fd, source->buffer.data(), source->buffer.size(), source->offset);
+            if (source->ahead && source->offset == source->stop) {
+                const InflateAhead::Next next = source->ahead->next(source->bytes, source->end);
+                if (next == InflateAhead::Next::Fault)
+                    png_error(png, "the image data is broken");
+                if (next == InflateAhead::Next::Chunk)
+                    continue;
+                source->offset = source->ahead->resumeAt();
+                source->ahead = nullptr;
+                source->stop = UINT64_MAX;
+            }
+            const std::size_t want =
+                std::size_t(std::min<std::uint64_t>(source->buffer.size(), source->stop - source->offset));
+            source->bytes = source->buffer.data();
+            source->end = readAt(source->fd, source->buffer.data(), want, source->offset);
             source->offset += source->end;
             if (source->end == 0)
                 png_error(png, "the file ends early");
         }
         const std::size_t n = std::min(length, source->end - source->at);
-        std::memcpy(into, source->buffer.data() + source->at, n);
+        std::memcpy(into, source->bytes + source->at, n);
         source->at += n;
         into += n;
         length -= n;
@@ -193,6 +496,7 @@ void pngWarning(png_structp, png_const_charp) {}
 struct PngShape {
     int width = 0, height = 0;
     bool alpha = false;
+    bool rgb24 = false;  // 8-bit red, green, blue, averaged as they are
 };
 
 // libpng jumps back here on a fault, so these two hold nothing that needs
@@ -206,19 +510,22 @@ bool readPngHeader(png_structp png, png_infop info, PngShape& shape)
         return false;
     const int colour = png_get_color_type(png, info);
     shape.alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    // Every kind of pixel as 8-bit blue, green, red and alpha: the byte
-    // order of a QRgb in memory.
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    if (!shape.alpha)
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    shape.rgb24 = colour == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8 && !shape.alpha;
+    if (!shape.rgb24) {
+        // Every other kind of pixel as 8-bit blue, green, red and alpha:
+        // the byte order of a QRgb in memory.
+        png_set_expand(png);
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_bgr(png);
+        if (!shape.alpha)
+            png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    }
     png_read_update_info(png, info);
     shape.width = int(png_get_image_width(png, info));
     shape.height = int(png_get_image_height(png, info));
-    return png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == 4
-           && png_get_rowbytes(png, info) == std::size_t(shape.width) * 4;
+    return png_get_bit_depth(png, info) == 8 && png_get_channels(png, info) == (shape.rgb24 ? 3 : 4)
+           && png_get_rowbytes(png, info) == std::size_t(shape.width) * (shape.rgb24 ? 3 : 4);
 }
 
 bool readPngRows(png_structp png, const PngShape& shape, QImage& image, std::uint32_t* row0,
@@ -233,6 +540,12 @@ bool readPngRows(png_structp png, const PngShape& shape, QImage& image, std::uin
         if (shape.height > 1)
             png_read_row(png, reinterpret_cast<png_bytep>(row1), nullptr);
         const std::uint32_t* second = shape.height > 1 ? row1 : row0;
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        if (shape.rgb24) {
+            averageRows24<true>(reinterpret_cast<const unsigned char*>(row0),
+                                reinterpret_cast<const unsigned char*>(second), out, image.width(), 3 * next);
+            continue;
+        }
         if (shape.alpha) {
             // Averaged as the pyramid averages: premultiplied.
             for (int x = 0; x < shape.width; ++x) {
@@ -241,8 +554,7 @@ bool readPngRows(png_structp png, const PngShape& shape, QImage& image, std::uin
                     row1[x] = qPremultiply(row1[x]);
             }
         }
-        averageRows32(row0, second, reinterpret_cast<std::uint32_t*>(image.scanLine(y)), image.width(),
-                      next, 0);
+        averageRows32(row0, second, out, image.width(), next, 0);
     }
     if (shape.height > 1 && shape.height % 2)
         png_read_row(png, reinterpret_cast<png_bytep>(row0), nullptr);  // left out, as the last column
@@ -250,9 +562,9 @@ bool readPngRows(png_structp png, const PngShape& shape, QImage& image, std::uin
     return true;
 }
 
-}  // namespace
-
-QImage readPngHalf(int fd, const std::string& description)
+// The half read with libpng; with `idatStart`, its image data inflated
+// ahead. A null image for a fault.
+QImage decodePngHalf(int fd, const std::string& description, std::uint64_t idatStart)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFault, pngWarning);
     if (!png)
@@ -266,6 +578,19 @@ QImage readPngHalf(int fd, const std::string& description)
     if (!info)
         return {};
     PngSource source{fd};
+    std::optional<InflateAhead> ahead;
+    if (idatStart) {
+        try {
+            ahead.emplace(fd, idatStart);
+        } catch (const std::system_error&) {
+            return {};
+        }
+        source.ahead = &*ahead;
+        source.stop = idatStart;
+        // Checked as it was inflated ahead.
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
     png_set_read_fn(png, &source, readPngBytes);
     // No bound of libpng's own: the size was held to ours before.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
@@ -277,10 +602,27 @@ QImage readPngHalf(int fd, const std::string& description)
     QImage image = requirePixels(
         QImage(half, shape.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), half,
         description);
+    // 4 bytes a pixel, and so room past the end of 3-byte rows.
     std::vector<std::uint32_t> rows(std::size_t(shape.width) * 2);
     if (!readPngRows(png, shape, image, rows.data(), rows.data() + shape.width))
         return {};
     return image;
+}
+
+}  // namespace
+
+QImage readPngHalf(int fd, const std::string& description, PngReading reading)
+{
+    if (reading != PngReading::OneThread) {
+        if (const std::uint64_t idat = firstIdat(fd)) {
+            QImage image = decodePngHalf(fd, description, idat);
+            if (!image.isNull() || reading == PngReading::InflatedAhead)
+                return image;
+        } else if (reading == PngReading::InflatedAhead) {
+            return {};
+        }
+    }
+    return decodePngHalf(fd, description, 0);
 }
 
 }  // namespace forms

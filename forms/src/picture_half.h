@@ -27,10 +27,15 @@ QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description
 // general decoder then decides.
 QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description);
 
+// How readPngHalf goes about it: with the image data inflated ahead on a
+// second thread and, where that finds a fault, again on one thread alone,
+// so that libpng and Qt say what is wrong as ever. Tests ask for each way.
+enum class PngReading { Either, InflatedAhead, OneThread };
+
 // The half of a PNG that is not interlaced, as RGB32 or, when it has
 // transparency, premultiplied ARGB32; a null image for an interlaced one
 // and for any fault in the file, which the general decoder then reports in
 // its own words.
-QImage readPngHalf(int fd, const std::string& description);
+QImage readPngHalf(int fd, const std::string& description, PngReading reading = PngReading::Either);
 
 }  // namespace forms

@@ -8,11 +8,16 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <cmath>
 
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "picture_data.h"
+#include "picture_half.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -65,6 +70,54 @@ std::string encoded(const QImage& image, const char* format, int quality = -1)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(image.save(&buffer, format, quality));
     return bytes.toStdString();
+}
+
+enum class Fault { None, Crc, Adler, IendCrc };
+
+// The PNG with its image data cut into IDAT chunks of `size` bytes (their
+// CRCs made anew), and an empty one after them; with a fault, a byte of
+// the data flipped after the CRCs are made, the data's Adler-32 made
+// wrong before, or IEND's CRC made wrong.
+std::string rechunked(const std::string& png, std::size_t size, Fault fault = Fault::None)
+{
+    const auto be32 = [](const std::string& s, std::size_t at) {
+        return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16
+               | std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint8_t(s[at + 3]);
+    };
+    const auto put32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(v >> shift);
+    };
+    const auto chunk = [&](const std::string& typeAndData) {
+        std::string out;
+        put32(out, std::uint32_t(typeAndData.size() - 4));
+        out += typeAndData;
+        put32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()),
+                                       uInt(typeAndData.size()))));
+        return out;
+    };
+    std::string head = png.substr(0, 8), data, tail;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = be32(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "IDAT")
+            data += png.substr(at + 8, length);
+        else
+            (data.empty() ? head : tail) += png.substr(at, 12 + length);
+        at += 12 + length;
+    }
+    if (fault == Fault::Adler)
+        data.back() ^= 1;
+    std::string out = head;
+    for (std::size_t at = 0; at < data.size(); at += size)
+        out += chunk("IDAT" + data.substr(at, size));
+    out += chunk("IDAT");
+    if (fault == Fault::Crc)
+        out[head.size() + 8 + std::min(size, data.size()) / 2] ^= 0x10;
+    out += tail;
+    if (fault == Fault::IendCrc)
+        out.back() ^= 1;
+    return out;
 }
 
 // The picture as it was loaded before: decoded whole, then halved.
@@ -142,8 +195,13 @@ TEST(PictureHalf, ShowsWhatDecodingWholeShowed)
         {"odd-sized top-down BMP", bmp(odd, 24, true), 0},
         {"32-bit BMP", bmp(odd, 32, false), 0},
         {"PNG", encoded(fromPattern(odd, detail), "PNG"), 0},
+        {"even-sized PNG", encoded(fromPattern(even, detail), "PNG"), 0},
         {"PNG with transparency", encoded(withAlpha(fromPattern(even, detail)), "PNG"), 0.05},
         {"grey PNG", encoded(fromPattern(even, detail).convertToFormat(QImage::Format_Grayscale8), "PNG"), 0},
+        {"palette PNG", encoded(scene(odd).convertToFormat(QImage::Format_Indexed8), "PNG"), 0},
+        {"16-bit PNG", encoded(fromPattern(odd, detail).convertToFormat(QImage::Format_RGBX64), "PNG"), 0},
+        {"PNG in small IDAT chunks", rechunked(encoded(fromPattern(odd, detail), "PNG"), 1000), 0},
+        {"PNG in one large IDAT chunk", rechunked(encoded(fromPattern(odd, detail), "PNG"), 1 << 24), 0},
         {"JPEG", encoded(scene(even), "JPEG", 90), 2},
         {"odd-sized JPEG", encoded(scene(odd), "JPEG", 90), 2},
     };
@@ -160,6 +218,47 @@ TEST(PictureHalf, ShowsWhatDecodingWholeShowed)
         for (std::size_t level = 0; level < levels.size(); ++level) {
             ASSERT_EQ(levels[level].size(), whole.levels()[level].size()) << "level " << level;
             EXPECT_LE(meanDifference(levels[level], whole.levels()[level]), row.tolerance) << "level " << level;
+        }
+    }
+}
+
+// A PNG's data inflated ahead on a second thread gives what one thread
+// alone gives, and every fault that one thread finds is found ahead too.
+TEST(PictureHalf, APngInflatedAheadIsReadAsOnOneThread)
+{
+    fixtures::ScratchDrive drive;
+    const QSize size = screenSize() + QSize(11, 7);
+    const std::string rgb = encoded(fromPattern(size, detail), "PNG");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool sound;
+    } rows[] = {
+        {"RGB", rgb, true},
+        {"with transparency", encoded(withAlpha(fromPattern(size, detail)), "PNG"), true},
+        {"grey", encoded(fromPattern(size, detail).convertToFormat(QImage::Format_Grayscale8), "PNG"), true},
+        {"palette", encoded(scene(size).convertToFormat(QImage::Format_Indexed8), "PNG"), true},
+        {"16-bit", encoded(fromPattern(size, detail).convertToFormat(QImage::Format_RGBX64), "PNG"), true},
+        {"in 1-byte IDAT chunks", rechunked(rgb, 1), true},
+        {"in one IDAT chunk", rechunked(rgb, 1 << 24), true},
+        {"cut", rgb.substr(0, rgb.size() / 2), false},
+        {"a broken IDAT CRC", rechunked(rgb, 4096, Fault::Crc), false},
+        {"a wrong Adler-32", rechunked(rgb, 4096, Fault::Adler), false},
+        {"a broken IEND CRC", rechunked(rgb, 4096, Fault::IendCrc), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = drive.write("b.png", row.bytes);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const QImage ahead = readPngHalf(fd, "b.png", PngReading::InflatedAhead);
+        const QImage alone = readPngHalf(fd, "b.png", PngReading::OneThread);
+        ::close(fd);
+        if (row.sound) {
+            ASSERT_FALSE(ahead.isNull());
+            EXPECT_EQ(ahead, alone);
+        } else {
+            EXPECT_TRUE(ahead.isNull());
         }
     }
 }
@@ -233,6 +332,7 @@ TEST(PictureHalf, ABrokenLargeFileIsTheRuntimeError)
         {"cut BMP", cut(fixtures::bmpFile(size.width(), size.height(), 24, false, detail)),
          "ends before its pixel data"},
         {"cut PNG", cut(encoded(fromPattern(size, detail), "PNG")), "b.bmp"},
+        {"PNG with a broken IDAT chunk", rechunked(encoded(fromPattern(size, detail), "PNG"), 4096, Fault::Crc), "b.bmp"},
         {"cut JPEG", cut(encoded(scene(size), "JPEG", 90)), "ends before its pixel data"},
     };
     for (const auto& row : rows) {
