@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <cstring>
 
 #include "dispatch.h"
@@ -76,21 +77,33 @@ QList<QImage> readIconImages(const QString& name)
 }
 
 // The program's icon is not needed for the first frame: it is read on the
-// second core meanwhile and given to the windows once the event loop runs
+// second core when a core is spare and handed to the windows when ready
 // (the icon theme's when none is installed beside the program).
 class ProgramIcon {
 public:
-    explicit ProgramIcon(const QString& name) : images_(startOnSecondCore([name] { return readIconImages(name); }))
+    explicit ProgramIcon(const QString& name)
     {
-        QTimer::singleShot(0, qApp, [this, name] {
+        const auto give = [name](const QList<QImage>& images) {
             QIcon icon;
-            for (const QImage& image : images_.get())
+            for (const QImage& image : images)
                 icon.addPixmap(QPixmap::fromImage(image));
             QApplication::setWindowIcon(icon.isNull() ? QIcon::fromTheme(name) : icon);
-        });
+        };
+        reading_ = startOnSecondCore(
+            [name, give] {
+                QList<QImage> images = readIconImages(name);
+                QMetaObject::invokeMethod(qApp, [images, give] { give(images); }, Qt::QueuedConnection);
+            },
+            Urgency::Spare);
+        // Without a thread of its own the reading waits for the event loop.
+        if (reading_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+            QTimer::singleShot(0, qApp, [this] { reading_.get(); });
     }
+
 private:
-    std::future<QList<QImage>> images_;  // waits for the reading thread when destroyed
+    // Destroyed before the application, waiting for the reading thread: it
+    // never posts to an application that is gone.
+    std::future<void> reading_;
 };
 
 }  // namespace
