@@ -227,6 +227,9 @@ int startup(Display* display, int runs, char** reference, char** program)
 // Resizes the window as a person would, and waits until it has the size.
 void resizeTo(Display* display, Window window, int width, int height)
 {
+    XWindowAttributes current;
+    if (XGetWindowAttributes(display, window, &current) && current.width == width && current.height == height)
+        return;
     XSelectInput(display, window, StructureNotifyMask);
     XResizeWindow(display, window, unsigned(width), unsigned(height));
     XSync(display, False);
