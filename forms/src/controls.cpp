@@ -2,12 +2,16 @@
 // passed on to the widget that shows the control.
 #include "forms/controls.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <string>
 
 #include "forms/error.h"
 #include "forms/form.h"
 #include "form_window.h"
 #include "picture_data.h"
+#include "picture_load.h"
 #include "pixels.h"
 #include "surface_widget.h"
 
@@ -62,7 +66,20 @@ void PictureBox::setVisible(Boolean value)
 void PictureBox::setPicture(const forms::Picture& picture)
 {
     picture_ = picture;
-    widget_->surface().setBackdrop(picture_.data());
+    // The backdrop shows at its own size: of a picture that keeps only its
+    // halves, its corner is read again at full resolution, once for every
+    // surface that shows it, as large as any screen or this surface.
+    const PictureData* backdrop = picture_.data();
+    if (backdrop && backdrop->keepsOnlyHalves()) {
+        if (backdrop->corner().isEmpty()) {
+            QSize corner = widget_->innerSize();
+            for (const QScreen* screen : QGuiApplication::screens())
+                corner = corner.expandedTo(screen->size());
+            backdrop->keepCorner(loadPictureCorner(picture_.source(), corner));
+        }
+        backdrop = backdrop->corner().data();
+    }
+    widget_->surface().setBackdrop(backdrop);
     widget_->showChanges();
 }
 

@@ -18,6 +18,7 @@
 #include "picture_data.h"
 #include "picture_format.h"
 #include "picture_half.h"
+#include "picture_load.h"
 #include "picture_share.h"
 
 namespace forms {
@@ -25,15 +26,20 @@ namespace forms {
 int Picture::pixelWidth() const { return data_ ? data_->size().width() : 0; }
 int Picture::pixelHeight() const { return data_ ? data_->size().height() : 0; }
 
-Picture LoadPicture(std::string_view path)
+namespace {
+
+// `corner`: only the top-left part of that size, at full resolution, not
+// shared with other loads (see loadPictureCorner).
+Picture loadPicture(std::string_view path, std::optional<QSize> corner)
 {
+    const std::string source(path);
     DriveFile opened(path);
     const std::string description = opened.description();
     const std::uint64_t fileSize = opened.size();
     if (fileSize == 0)
         raise(ErrorCode::NotAPicture, description + ": the file is empty");
-    if (auto held = pictureInUse(opened.fd()))
-        return Picture(std::move(held));
+    if (auto held = corner ? nullptr : pictureInUse(opened.fd()))
+        return Picture(std::move(held), source);
     // Read through the descriptor: a host name that is not UTF-8 would not
     // survive the trip through QString.
     QFile file;
@@ -95,8 +101,9 @@ Picture LoadPicture(std::string_view path)
         try {
             auto data = std::make_shared<const PictureData>(std::forward<decltype(pictureData)>(pictureData)...,
                                                             description);
-            keepInUse(fd, data);
-            return Picture(std::move(data));
+            if (!corner)
+                keepInUse(fd, data);
+            return Picture(std::move(data), source);
         } catch (const std::bad_alloc&) {
             raise(ErrorCode::OutOfMemory, description);
         }
@@ -109,7 +116,11 @@ Picture LoadPicture(std::string_view path)
     const QSize shown =
         !plainBmp && reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     const QSize halfShown(std::max(1, shown.width() / 2), std::max(1, shown.height() / 2));
-    const bool halfOnly = size.isValid() && largerThanEveryScreen(shown);
+    const bool halfOnly = !corner && size.isValid() && largerThanEveryScreen(shown);
+    // A corner of a turned photo is cut after turning: it is read whole.
+    const bool cut = corner && size.isValid() && shown == size && !size.boundedTo(*corner).isEmpty()
+                     && size.boundedTo(*corner) != size;
+    const QSize kept = cut ? size.boundedTo(*corner) : size;
     if (halfOnly) {
         // Whether a picture loads stays apart from the screen it is shown
         // on: it is refused when its full size would not fit, as ever.
@@ -134,8 +145,10 @@ Picture LoadPicture(std::string_view path)
     // long for the same pixels, which start-up waits for. Anything else, a
     // file cut short among them, goes to the decoder and its own words.
     if (!halfOnly && plainBmp)
-        if (QImage whole = readBmpWhole(fd, *plainBmp, description); !whole.isNull() && whole.size() == size)
+        if (QImage whole = readBmpWhole(fd, *plainBmp, description, kept); !whole.isNull() && whole.size() == kept)
             return share(std::move(whole));
+    if (cut)
+        reader.setClipRect(QRect(QPoint(0, 0), kept));
 
     // The pixels are allocated here, where running out of memory can be
     // told from a broken file; these decoders fill an image of the right
@@ -143,7 +156,7 @@ Picture LoadPicture(std::string_view path)
     QImage image;
     const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     const bool fillsInPlace = format == "bmp" || format == "png" || format == "jpeg";
-    if (fillsInPlace && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+    if (fillsInPlace && !cut && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
         image = QImage(decoded, reader.imageFormat());
         if (image.isNull())
             raise(ErrorCode::OutOfMemory,
@@ -167,5 +180,11 @@ Picture LoadPicture(std::string_view path)
         return share(shown, std::move(image));
     return share(std::move(image));
 }
+
+}  // namespace
+
+Picture LoadPicture(std::string_view path) { return loadPicture(path, std::nullopt); }
+
+Picture loadPictureCorner(std::string_view path, QSize corner) { return loadPicture(path, corner); }
 
 }  // namespace forms

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QRectF>
+
+#include "forms/picture.h"
 #include <future>
 #include <string>
 #include <vector>
@@ -39,6 +41,11 @@ public:
     // The largest copy kept: the picture itself, unless it is larger than
     // any screen (then its half, see the constructor).
     const QImage& image() const { return levels_.front(); }
+    bool keepsOnlyHalves() const { return levels_.front().size() != size_; }
+    // Of a picture that keeps only its halves: its top-left corner at full
+    // resolution, read again once something shows it at its own size.
+    const Picture& corner() const { return corner_; }
+    void keepCorner(Picture corner) const { corner_ = std::move(corner); }
     // Every level, the largest first, down to one pixel.
     const std::vector<QImage>& levels() const;
 
@@ -70,7 +77,8 @@ private:
     mutable std::future<std::vector<QImage>> smaller_;
     mutable QImage scaled_;
     mutable QSize scaledSize_;
-    mutable std::vector<QImage> filtered_;  // by level, once shrunk from
+    mutable std::vector<QImage> filtered_;
+    mutable Picture corner_;  // by level, once shrunk from
 };
 
 }  // namespace forms

@@ -90,19 +90,25 @@ bool hasPlainRows(const BmpHeader& bmp)
            && (bmp.bitCount == 24 || bmp.bitCount == 32) && bmp.dataOffset >= 54;
 }
 
-QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description)
+QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description, QSize corner)
 {
     if (!hasPlainRows(bmp))
         return {};
-    const int width = int(bmp.width), height = int(bmp.height);
-    QImage image = requirePixels(QImage(width, height, QImage::Format_RGB32), QSize(width, height), description);
-    const std::size_t rowBytes = (std::size_t(width) * bmp.bitCount + 31) / 32 * 4;
+    const int height = int(bmp.height);
+    const QSize kept = corner.isValid() ? corner.boundedTo(QSize(int(bmp.width), height))
+                                        : QSize(int(bmp.width), height);
+    const int width = kept.width();
+    QImage image = requirePixels(QImage(kept, QImage::Format_RGB32), kept, description);
+    const std::size_t rowBytes = (std::size_t(bmp.width) * bmp.bitCount + 31) / 32 * 4;
     const int rowsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 18) / rowBytes));
     std::vector<unsigned char> chunk(std::size_t(rowsPerChunk) * rowBytes);
     const int step = bmp.bitCount / 8;
-    std::uint64_t offset = bmp.dataOffset;
-    for (int row = 0; row < height; row += rowsPerChunk) {
-        const int rows = std::min(rowsPerChunk, height - row);
+    // The file's rows from the first the corner needs: a bottom-up file
+    // stores the picture's top rows last.
+    const int first = bmp.topDown ? 0 : height - kept.height();
+    std::uint64_t offset = bmp.dataOffset + std::uint64_t(first) * rowBytes;
+    for (int row = first; row < first + kept.height(); row += rowsPerChunk) {
+        const int rows = std::min(rowsPerChunk, first + kept.height() - row);
         if (readAt(fd, chunk.data(), std::size_t(rows) * rowBytes, offset) != std::size_t(rows) * rowBytes)
             return {};
         offset += std::size_t(rows) * rowBytes;

@@ -19,7 +19,8 @@ bool hasPlainRows(const BmpHeader& bmp);
 // An uncompressed 24- or 32-bit BMP (top-down or bottom-up) as RGB32, read
 // a block of rows at a time, which is what Qt's decoder gives for these at
 // a fraction of its cost; a null image as for the half below.
-QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description);
+// With a valid `corner`, only the top-left part of that size.
+QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description, QSize corner = QSize());
 
 // The half of an uncompressed 24- or 32-bit BMP (top-down or bottom-up) as
 // RGB32; a null image for the other variants, and for a file that has

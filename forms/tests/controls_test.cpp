@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 #include "forms/form.h"
+#include "forms/picture.h"
 #include "forms/keys.h"
 #include "form_window.h"
 #include "picture_data.h"
@@ -79,6 +83,44 @@ TEST(PictureBox, ClsKeepsTheBackdropAndErasesTheDrawing)
     box.Cls();
     EXPECT_EQ(surfacePixel(box, 30, 30), qRgb(0, 255, 0));
     EXPECT_EQ(surfacePixel(box, 50, 50), qRgb(0, 0, 255));
+}
+
+// A photo larger than every screen keeps only its halves, but a backdrop
+// shows at its own size: its corner must be as sharp as the file.
+TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize size = screen + QSize(333, 217);
+    QImage detail(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            detail.setPixel(x, y, qRgb((x * 37) & 0xff, (y * 91) & 0xff, (x ^ y) & 0xff));
+    const struct {
+        const char* name;
+        const char* format;
+        int tolerance;  // per channel
+    } rows[] = {{"BMP", "BMP", 0}, {"PNG", "PNG", 0}, {"JPEG", "JPEG", 60}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fixtures::ScratchDrive drive;
+        drive.writeImage("p2.bmp", detail, row.format);
+        const Picture picture = LoadPicture("x:\\p2.bmp");
+        ASSERT_TRUE(picture.data()->keepsOnlyHalves());
+        FlipForm form;
+        for (std::int16_t i = 0; i <= 1; ++i)
+            form.Picture1(i).setPicture(picture);
+        PictureBox& box = form.Picture1(0);
+        // One corner for both surfaces, so a page flip still sees them alike.
+        EXPECT_EQ(box.widget().surface().image().size(), QSize(100, 100));
+        int worst = 0;
+        for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(57, 33), QPoint(98, 99)}) {
+            const QRgb shown = surfacePixel(box, p.x(), p.y()), file = detail.pixel(p);
+            worst = std::max({worst, std::abs(qRed(shown) - qRed(file)), std::abs(qGreen(shown) - qGreen(file)),
+                              std::abs(qBlue(shown) - qBlue(file))});
+        }
+        EXPECT_LE(worst, row.tolerance);
+        EXPECT_EQ(picture.data()->corner().data(), form.Picture1(1).Picture().data()->corner().data());
+    }
 }
 
 TEST(PictureBox, PaintPictureStretchesAndClipsAtNegativeEdges)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "forms/units.h"
@@ -14,7 +15,10 @@ class PictureData;
 class Picture {
 public:
     Picture() = default;
-    explicit Picture(std::shared_ptr<const PictureData> data) : data_(std::move(data)) {}
+    explicit Picture(std::shared_ptr<const PictureData> data, std::string source = {})
+        : data_(std::move(data)), source_(std::move(source))
+    {
+    }
 
     bool isEmpty() const { return !data_; }
     int pixelWidth() const;
@@ -23,9 +27,12 @@ public:
     Twips Height() const { return float(pixelHeight()) * twipsPerPixel; }
 
     const PictureData* data() const { return data_.get(); }
+    // The path it was loaded from.
+    const std::string& source() const { return source_; }
 
 private:
     std::shared_ptr<const PictureData> data_;
+    std::string source_;
 };
 
 // Reads a picture file. `path` is a program path such as "x:\b.bmp" (see
