@@ -77,30 +77,39 @@ QList<QImage> readIconImages(const QString& name)
 }
 
 // The program's icon is not needed for the first frame: it is read on the
-// second core when a core is spare and handed to the windows when ready
-// (the icon theme's when none is installed beside the program).
-class ProgramIcon {
+// second core once a window first shows (so it never competes with the
+// start-up) and handed to the windows when ready (the icon theme's when
+// none is installed beside the program).
+class ProgramIcon : public QObject {
 public:
-    explicit ProgramIcon(const QString& name)
+    explicit ProgramIcon(const QString& name) : name_(name) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        const auto give = [name](const QList<QImage>& images) {
-            QIcon icon;
-            for (const QImage& image : images)
-                icon.addPixmap(QPixmap::fromImage(image));
-            QApplication::setWindowIcon(icon.isNull() ? QIcon::fromTheme(name) : icon);
-        };
-        reading_ = startOnSecondCore(
-            [name, give] {
+        if (event->type() == QEvent::Expose && !reading_.valid()) {
+            qApp->removeEventFilter(this);
+            reading_ = startOnSecondCore([name = name_] {
                 QList<QImage> images = readIconImages(name);
-                QMetaObject::invokeMethod(qApp, [images, give] { give(images); }, Qt::QueuedConnection);
-            },
-            Urgency::Spare);
-        // Without a thread of its own the reading waits for the event loop.
-        if (reading_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
-            QTimer::singleShot(0, qApp, [this] { reading_.get(); });
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [images, name] {
+                        QIcon icon;
+                        for (const QImage& image : images)
+                            icon.addPixmap(QPixmap::fromImage(image));
+                        QApplication::setWindowIcon(icon.isNull() ? QIcon::fromTheme(name) : icon);
+                    },
+                    Qt::QueuedConnection);
+            });
+            // Without a thread of its own the reading waits for the event loop.
+            if (reading_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+                QTimer::singleShot(0, this, [this] { reading_.get(); });
+        }
+        return false;
     }
 
 private:
+    QString name_;
     // Destroyed before the application, waiting for the reading thread: it
     // never posts to an application that is gone.
     std::future<void> reading_;
