@@ -1,6 +1,7 @@
 #include "picture_half.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "forms/error.h"
 #include "picture_data.h"
 
 namespace forms {
@@ -84,6 +86,23 @@ QSize halfOf(QSize size) { return QSize(std::max(1, size.width() / 2), std::max(
 
 }  // namespace
 
+namespace {
+
+// The pixel rows a header promised and the file no longer holds: it was
+// cut short while it was read (its size was checked before). Qt's decoder
+// would stop quietly and show what it never read, so this is the error.
+[[noreturn]] void rowsCutShort(int fd, const BmpHeader& bmp, std::size_t rowBytes, const std::string& description)
+{
+    struct stat info {};
+    ::fstat(fd, &info);
+    raise(ErrorCode::NotAPicture, description + ": the file ends before its pixel data ("
+                                      + std::to_string(info.st_size) + " of "
+                                      + std::to_string(std::uint64_t(bmp.dataOffset) + rowBytes * std::uint64_t(bmp.height))
+                                      + " bytes)");
+}
+
+}  // namespace
+
 bool hasPlainRows(const BmpHeader& bmp)
 {
     return bmp.infoSize == 40 && bmp.planes == 1 && bmp.compression == 0
@@ -110,7 +129,7 @@ QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description
     for (int row = first; row < first + kept.height(); row += rowsPerChunk) {
         const int rows = std::min(rowsPerChunk, first + kept.height() - row);
         if (readAt(fd, chunk.data(), std::size_t(rows) * rowBytes, offset) != std::size_t(rows) * rowBytes)
-            return {};
+            rowsCutShort(fd, bmp, rowBytes, description);
         offset += std::size_t(rows) * rowBytes;
         for (int k = 0; k < rows; ++k) {
             const unsigned char* in = chunk.data() + std::size_t(k) * rowBytes;
@@ -156,7 +175,7 @@ QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
         // A picture one row high pairs its row with itself.
         const std::size_t rows = height == 1 ? 1 : std::size_t(2 * pairs);
         if (readAt(fd, chunk.data(), rows * rowBytes, offset) != rows * rowBytes)
-            return {};
+            rowsCutShort(fd, bmp, rowBytes, description);
         offset += rows * rowBytes;
         for (int k = 0; k < pairs; ++k) {
             const unsigned char* row0 = chunk.data() + std::size_t(2 * k) * rowBytes;

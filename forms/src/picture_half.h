@@ -18,14 +18,14 @@ bool hasPlainRows(const BmpHeader& bmp);
 
 // An uncompressed 24- or 32-bit BMP (top-down or bottom-up) as RGB32, read
 // a block of rows at a time, which is what Qt's decoder gives for these at
-// a fraction of its cost; a null image as for the half below.
-// With a valid `corner`, only the top-left part of that size.
+// a fraction of its cost; with a valid `corner`, only the top-left part of
+// that size. A null image for the other variants; a file cut short since
+// its size was checked is the runtime error "not a picture" (Qt's decoder
+// would stop quietly and show rows it never read).
 QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description, QSize corner = QSize());
 
 // The half of an uncompressed 24- or 32-bit BMP (top-down or bottom-up) as
-// RGB32; a null image for the other variants, and for a file that has
-// become shorter than its header promised since it was checked: the
-// general decoder then decides.
+// RGB32; a null image and the error as for the whole picture above.
 QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description);
 
 // How readPngHalf goes about it: with the image data inflated ahead on a

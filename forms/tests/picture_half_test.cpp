@@ -13,6 +13,8 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "forms/error.h"
 #include "forms/picture.h"
@@ -319,6 +321,38 @@ TEST(PictureHalf, APhotoIsHalvedAsItStands)
 }
 
 // Broken files larger than the screen are told as before.
+// A file cut short after its size was checked (another program writing
+// it): the rows that are no longer there are the error, whole or halved,
+// never a picture with rows that were never read.
+TEST(PictureRows, ABmpCutShortWhileReadIsTheRuntimeError)
+{
+    fixtures::ScratchDrive drive;
+    const auto file = drive.write("p.bmp", fixtures::bmpFile(300, 200, 24, false, detail));
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string problem;
+    const std::optional<BmpHeader> bmp = readBmpHeader(fd, problem);
+    ASSERT_TRUE(bmp);
+    ASSERT_EQ(::truncate(file.c_str(), 54 + 900 * 120), 0);  // 120 of 200 rows left
+    const struct {
+        const char* name;
+        std::function<QImage()> read;
+    } readers[] = {
+        {"whole", [&] { return readBmpWhole(fd, *bmp, "p.bmp"); }},
+        {"half", [&] { return readBmpHalf(fd, *bmp, "p.bmp"); }},
+        {"corner of the bottom rows' end", [&] { return readBmpWhole(fd, *bmp, "p.bmp", QSize(50, 100)); }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const RuntimeError e = fixtures::errorOf([&] { reader.read(); });
+        EXPECT_EQ(e.code(), ErrorCode::NotAPicture);
+        EXPECT_NE(std::string(e.what()).find("the file ends before its pixel data (108054 of 180054 bytes)"),
+                  std::string::npos)
+            << e.what();
+    }
+    ::close(fd);
+}
+
 TEST(PictureHalf, ABrokenLargeFileIsTheRuntimeError)
 {
     fixtures::ScratchDrive drive;
