@@ -67,8 +67,8 @@ void PictureBox::setPicture(const forms::Picture& picture)
 {
     picture_ = picture;
     // The backdrop shows at its own size: of a picture that keeps only its
-    // halves, its corner is read again at full resolution, once for every
-    // surface that shows it, as large as any screen or this surface.
+    // halves, its corner, as large as any screen or this surface, is read
+    // again at full resolution once, and every surface that shows it shares it.
     const PictureData* backdrop = picture_.data();
     if (backdrop && backdrop->keepsOnlyHalves()) {
         if (backdrop->corner().isEmpty()) {

@@ -118,9 +118,8 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     const QSize halfShown(std::max(1, shown.width() / 2), std::max(1, shown.height() / 2));
     const bool halfOnly = !corner && size.isValid() && largerThanEveryScreen(shown);
     // A corner of a turned photo is cut after turning: it is read whole.
-    const bool cut = corner && size.isValid() && shown == size && !size.boundedTo(*corner).isEmpty()
-                     && size.boundedTo(*corner) != size;
-    const QSize kept = cut ? size.boundedTo(*corner) : size;
+    const QSize kept = corner && size.isValid() && shown == size ? size.boundedTo(*corner) : size;
+    const bool cut = kept != size && !kept.isEmpty();
     if (halfOnly) {
         // Whether a picture loads stays apart from the screen it is shown
         // on: it is refused when its full size would not fit, as ever.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "forms/error.h"
+#include "pixel_rows.h"
 #include "second_core.h"
 
 namespace forms {
@@ -35,20 +36,11 @@ QImage halve(const QImage& source, const std::string& what)
     const int w = std::max(1, source.width() / 2);
     const int h = std::max(1, source.height() / 2);
     QImage half = requirePixels(QImage(w, h, source.format()), QSize(w, h), what);
-    // Two channels at a time: 0x00RR00BB and 0x00AA00GG leave room for the sums.
-    const auto lo = [](QRgb p) { return p & 0x00ff00ffu; };
-    const auto hi = [](QRgb p) { return (p >> 8) & 0x00ff00ffu; };
     const int next = source.width() > 1 ? 1 : 0;
     for (int y = 0; y < h; ++y) {
-        const auto* row0 = reinterpret_cast<const QRgb*>(source.constScanLine(std::min(2 * y, source.height() - 1)));
-        const auto* row1 = reinterpret_cast<const QRgb*>(source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
-        auto* out = reinterpret_cast<QRgb*>(half.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb a = row0[2 * x], b = row0[2 * x + next], c = row1[2 * x], d = row1[2 * x + next];
-            const quint32 l = lo(a) + lo(b) + lo(c) + lo(d) + 0x00020002u;
-            const quint32 u = hi(a) + hi(b) + hi(c) + hi(d) + 0x00020002u;
-            out[x] = (l >> 2 & 0x00ff00ffu) | (u >> 2 & 0x00ff00ffu) << 8;
-        }
+        const auto* row0 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(std::min(2 * y, source.height() - 1)));
+        const auto* row1 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
+        averageRows32(row0, row1, reinterpret_cast<std::uint32_t*>(half.scanLine(y)), w, next, 0);
     }
     return half;
 }

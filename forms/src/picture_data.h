@@ -5,11 +5,11 @@
 
 #include <QImage>
 #include <QRectF>
-
-#include "forms/picture.h"
 #include <future>
 #include <string>
 #include <vector>
+
+#include "forms/picture.h"
 
 class QPainter;
 
@@ -77,8 +77,8 @@ private:
     mutable std::future<std::vector<QImage>> smaller_;
     mutable QImage scaled_;
     mutable QSize scaledSize_;
-    mutable std::vector<QImage> filtered_;
-    mutable Picture corner_;  // by level, once shrunk from
+    mutable std::vector<QImage> filtered_;  // by level, once shrunk from
+    mutable Picture corner_;
 };
 
 }  // namespace forms

@@ -21,6 +21,7 @@
 
 #include "forms/error.h"
 #include "picture_data.h"
+#include "pixel_rows.h"
 
 namespace forms {
 
@@ -39,22 +40,6 @@ std::size_t readAt(int fd, unsigned char* into, std::size_t length, std::uint64_
         got += std::size_t(n);
     }
     return got;
-}
-
-// One row of the half from two rows of 32-bit pixels, each channel the
-// rounded mean of a 2 x 2 block, two channels at a time as the pyramid's
-// halves are made. `next` is 0 for a picture one pixel wide.
-void averageRows32(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_t* out, int width,
-                   int next, std::uint32_t setBits)
-{
-    const auto lo = [](std::uint32_t p) { return p & 0x00ff00ffu; };
-    const auto hi = [](std::uint32_t p) { return (p >> 8) & 0x00ff00ffu; };
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t a = row0[2 * x], b = row0[2 * x + next], c = row1[2 * x], d = row1[2 * x + next];
-        const std::uint32_t l = lo(a) + lo(b) + lo(c) + lo(d) + 0x00020002u;
-        const std::uint32_t h = hi(a) + hi(b) + hi(c) + hi(d) + 0x00020002u;
-        out[x] = (l >> 2 & 0x00ff00ffu) | (h >> 2 & 0x00ff00ffu) << 8 | setBits;
-    }
 }
 
 // The same from two rows of 24-bit pixels, blue-green-red (a BMP's) or
@@ -83,10 +68,6 @@ void averageRows24(const unsigned char* row0, const unsigned char* row1, std::ui
 }
 
 QSize halfOf(QSize size) { return QSize(std::max(1, size.width() / 2), std::max(1, size.height() / 2)); }
-
-}  // namespace
-
-namespace {
 
 // The pixel rows a header promised and the file no longer holds: it was
 // cut short while it was read (its size was checked before). Qt's decoder
