@@ -1,5 +1,6 @@
 #include "picture_half.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "forms/error.h"
 #include "picture_data.h"
 #include "pixel_rows.h"
+#include "png_unfilter.h"
 
 namespace forms {
 
@@ -208,48 +210,89 @@ bool crcHolds(int fd, std::uint64_t offset, std::uint32_t length)
     return readAt(fd, piece, 4, at) == 4 && bigEndian32(piece) == crc;
 }
 
-// From `offset` to the first IDAT chunk (or past IEND, with `toEnd`),
-// whether the CRC of every critical chunk holds, and the offset reached,
-// or 0 where the chunks cannot be followed (libpng will say why).
-std::uint64_t walkChunks(int fd, std::uint64_t offset, bool toEnd, bool& crcsHold)
+// What following a PNG's chunks found.
+struct ChunkWalk {
+    // The offset reached, or 0 where the chunks cannot be followed, a
+    // critical chunk's CRC fails, or one comes out of its place (libpng
+    // will say what it makes of them).
+    std::uint64_t reached = 0;
+    // Before the image data, nothing that changes what the rows mean
+    // beyond IHDR: no tRNS, and no critical chunk but one PLTE.
+    bool plain = true;
+};
+
+// From `offset` to the first IDAT chunk or, with `toEnd`, from past the
+// image data to past IEND, where only ancillary chunks may come between.
+ChunkWalk walkChunks(int fd, std::uint64_t offset, bool toEnd)
 {
-    crcsHold = true;
+    ChunkWalk walk;
+    int palettes = 0;
     for (;;) {
         unsigned char chunk[8];
         if (readAt(fd, chunk, sizeof chunk, offset) != sizeof chunk || bigEndian32(chunk) > 0x7fffffffu)
-            return 0;
-        const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
-        if (idat && !toEnd)
-            return offset;
-        if (critical(chunk + 4) && !crcHolds(fd, offset, bigEndian32(chunk))) {
-            crcsHold = false;
-            return 0;
+            return {};
+        const unsigned char* type = chunk + 4;
+        const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
+        if (is("IDAT") && !toEnd) {
+            walk.reached = offset;
+            return walk;
+        }
+        if (critical(type)) {
+            if (!crcHolds(fd, offset, bigEndian32(chunk)) || is("IEND") != toEnd)
+                return {};
+            if (!toEnd && !(is("IHDR") && offset == 8) && !(is("PLTE") && ++palettes == 1))
+                walk.plain = false;
+        } else if (is("tRNS")) {
+            walk.plain = false;
         }
         offset += 12 + std::uint64_t(bigEndian32(chunk));
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
-            return offset;
+        if (is("IEND")) {
+            walk.reached = offset;
+            return walk;
+        }
     }
 }
 
-// Where the first IDAT chunk of a non-interlaced PNG starts, or 0 where
-// libpng is better left to read it all.
-std::uint64_t firstIdat(int fd)
+// What IHDR says, and where the image data starts: at 0 for an interlaced
+// PNG or one that cannot be followed, which libpng is better left to read
+// all by itself.
+struct PngStart {
+    std::uint64_t imageData = 0;
+    int width = 0, height = 0;
+    // 3 or 4 for 8-bit RGB or RGBA whose rows mean no more than IHDR
+    // says, which are unfiltered here; 0 for the rest, which libpng reads.
+    int plainBytesPerPixel = 0;
+};
+
+PngStart findImageData(int fd)
 {
     unsigned char head[8 + 8 + 13];
     if (readAt(fd, head, sizeof head, 0) != sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0
-        || bigEndian32(head + 8) != 13 || head[8 + 8 + 12] != 0)
-        return 0;
-    bool crcsHold;
-    return walkChunks(fd, 8, false, crcsHold);
+        || bigEndian32(head + 8) != 13)
+        return {};
+    const unsigned char* ihdr = head + 16;
+    const std::uint32_t width = bigEndian32(ihdr), height = bigEndian32(ihdr + 4);
+    const int depth = ihdr[8], colour = ihdr[9], compression = ihdr[10], filter = ihdr[11], interlace = ihdr[12];
+    if (interlace != 0)
+        return {};
+    const ChunkWalk walk = walkChunks(fd, 8, false);
+    PngStart start{walk.reached};
+    const bool fits = width >= 1 && width <= 0x7fffffffu && height >= 1 && height <= 0x7fffffffu;
+    if (walk.plain && fits && depth == 8 && (colour == 2 || colour == 6) && compression == 0 && filter == 0) {
+        start.width = int(width);
+        start.height = int(height);
+        start.plainBytesPerPixel = colour == 6 ? 4 : 3;
+    }
+    return start;
 }
 
-// The image data inflated ahead on a thread of its own, and handed to
-// libpng again as IDAT chunks of stored (uncompressed) deflate blocks:
-// zlib's inflate then runs beside libpng's unfiltering instead of before
-// it, each on a core. libpng is told to check neither CRCs of critical
-// chunks nor the Adler-32: those of the file are checked here instead (the
-// critical chunks before IDAT by firstIdat), and the chunks made here carry
-// no true CRC.
+// The image data inflated ahead on a thread of its own, and handed on as
+// it is, or to libpng again as IDAT chunks of stored (uncompressed)
+// deflate blocks: zlib's inflate then runs beside the unfiltering instead
+// of before it, each on a core. libpng is told to check neither CRCs of
+// critical chunks nor the Adler-32: those of the file are checked here
+// instead (the critical chunks before IDAT by findImageData), and the
+// chunks made here carry no true CRC.
 class InflateAhead {
 public:
     // Throws when no thread can be started.
@@ -275,9 +318,11 @@ public:
     InflateAhead& operator=(const InflateAhead&) = delete;
 
     enum class Next { Chunk, Done, Fault };
-    // The next chunk made, its bytes valid until the next call; when they
-    // have all been taken, Done, and the file goes on from resumeAt().
-    Next next(const unsigned char*& bytes, std::size_t& size)
+    enum class Form { Inflated, IdatChunks };
+    // The next piece inflated, or chunk made, its bytes valid until the
+    // next call; when they have all been taken, Done, and the file goes on
+    // from resumeAt(). Done means every check has passed.
+    Next next(const unsigned char*& bytes, std::size_t& size, Form form = Form::IdatChunks)
     {
         std::unique_lock lock(mutex_);
         if (taken_) {
@@ -292,8 +337,9 @@ public:
             return Next::Done;
         taken_ = full_.front();
         full_.pop_front();
-        bytes = taken_->bytes.data() + taken_->begin;
-        size = taken_->end - taken_->begin;
+        const bool chunk = form == Form::IdatChunks;
+        bytes = taken_->bytes.data() + (chunk ? taken_->begin : dataAt);
+        size = chunk ? taken_->end - taken_->begin : taken_->size;
         return Next::Chunk;
     }
     std::uint64_t resumeAt() const { return offset_; }
@@ -305,6 +351,7 @@ private:
     struct Block {
         std::vector<unsigned char> bytes;
         std::size_t begin = 0, end = 0;
+        std::size_t size = 0;  // of the data inflated, at dataAt
     };
     static constexpr std::size_t blockData = 65535;  // the most a stored block holds
     static constexpr std::size_t dataAt = 8 + 2 + 5;
@@ -346,6 +393,7 @@ private:
         putBigEndian32(b + end, 0);
         block->begin = begin;
         block->end = end + 4;
+        block->size = size;
         const std::lock_guard lock(mutex_);
         full_.push_back(block);
         changed_.notify_all();
@@ -356,6 +404,9 @@ private:
         bool whole = false;
         z_stream z{};
         if (inflateInit(&z) == Z_OK) {
+            // zlib's Adler-32 takes a fifth of this thread's time;
+            // libdeflate's is checked instead, several times as fast.
+            inflateValidate(&z, 0);
             try {
                 whole = inflateAll(z);
             } catch (...) {
@@ -373,6 +424,7 @@ private:
         Block* block = freeBlock();
         std::size_t filled = 0;
         bool ended = false;
+        std::uint32_t adler = 1, lastFour = 0;
         for (;;) {
             unsigned char head[8];
             if (!block || readAt(fd_, head, sizeof head, offset_) != sizeof head)
@@ -400,10 +452,16 @@ private:
                         if (!(block = freeBlock()))
                             return false;
                     }
-                    z.next_out = block->bytes.data() + dataAt + filled;
+                    unsigned char* const out = block->bytes.data() + dataAt + filled;
+                    const unsigned char* const taken = z.next_in;
+                    z.next_out = out;
                     z.avail_out = uInt(blockData - filled);
                     const int result = inflate(&z, Z_NO_FLUSH);
                     filled = blockData - z.avail_out;
+                    adler = libdeflate_adler32(adler, out, std::size_t(z.next_out - out));
+                    // The stream ends in its Adler-32: the last 4 bytes taken in.
+                    for (const unsigned char* p = std::max<const unsigned char*>(taken, z.next_in - 4); p < z.next_in; ++p)
+                        lastFour = lastFour << 8 | *p;
                     if (result == Z_STREAM_END) {
                         ended = true;
                         break;
@@ -423,10 +481,9 @@ private:
             offset_ = at + 4;
         }
         // libpng reads on to IEND, and checks no critical chunk on the way.
-        bool crcsHold;
-        if (!ended || (walkChunks(fd_, offset_, true, crcsHold), !crcsHold))
+        if (!ended || lastFour != adler || !walkChunks(fd_, offset_, true).reached)
             return false;
-        adler_ = std::uint32_t(z.adler);
+        adler_ = adler;
         if (filled > 0) {
             send(block, filled, false);
             if (!(block = freeBlock()))
@@ -615,13 +672,114 @@ QImage decodePngHalf(int fd, const std::string& description, std::uint64_t idatS
     return image;
 }
 
+// The inflated rows, taken as they are needed.
+class InflatedRows {
+public:
+    explicit InflatedRows(InflateAhead& ahead) : ahead_(ahead) {}
+    // False where the data ends first or has a fault.
+    bool take(unsigned char* into, std::size_t length)
+    {
+        while (length > 0) {
+            if (left_ == 0) {
+                if (ahead_.next(at_, left_, InflateAhead::Form::Inflated) != InflateAhead::Next::Chunk)
+                    return false;
+                continue;
+            }
+            const std::size_t n = std::min(length, left_);
+            std::memcpy(into, at_, n);
+            at_ += n;
+            left_ -= n;
+            into += n;
+            length -= n;
+        }
+        return true;
+    }
+    // Whether the file past the rows holds together. Data left over is
+    // passed over, as libpng passes it over.
+    bool endSound()
+    {
+        InflateAhead::Next next;
+        while ((next = ahead_.next(at_, left_, InflateAhead::Form::Inflated)) == InflateAhead::Next::Chunk) {
+        }
+        return next == InflateAhead::Next::Done;
+    }
+
+private:
+    InflateAhead& ahead_;
+    const unsigned char* at_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// The half of an 8-bit RGB or RGBA PNG, its rows unfiltered here as they
+// come inflated ahead: a null image for any fault.
+QImage readPlainPngHalf(int fd, const PngStart& start, const std::string& description)
+{
+    std::optional<InflateAhead> ahead;
+    try {
+        ahead.emplace(fd, start.imageData);
+    } catch (const std::system_error&) {
+        return {};
+    }
+    InflatedRows data(*ahead);
+    const int n = start.plainBytesPerPixel;
+    const bool alpha = n == 4;
+    const std::size_t rowBytes = std::size_t(start.width) * std::size_t(n);
+    const QSize half = halfOf(QSize(start.width, start.height));
+    QImage image = requirePixels(
+        QImage(half, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), half, description);
+
+    // Two rows unfiltered, a row of zeros above the first, and the row as
+    // it comes, its filter byte first: each with a byte to spare past its end.
+    const std::size_t stride = rowBytes + 1;
+    std::vector<unsigned char> rows(4 * stride + 1);
+    const unsigned char* above = rows.data() + 2 * stride;
+    unsigned char* const filtered = rows.data() + 3 * stride;
+    const auto next = [&](unsigned char* row) {
+        if (!data.take(filtered, 1 + rowBytes)
+            || !unfilterPngRow(filtered[0], filtered + 1, above, row, rowBytes, n))
+            return false;
+        above = row;
+        return true;
+    };
+    std::vector<std::uint32_t> premultiplied(alpha ? 2 * std::size_t(start.width) : 0);
+    const int step = start.width == 1 ? 0 : 1;
+    for (int y = 0; y < half.height(); ++y) {
+        unsigned char* row0 = rows.data();
+        unsigned char* row1 = start.height > 1 ? row0 + stride : row0;
+        if (!next(row0) || (row1 != row0 && !next(row1)))
+            return {};
+        auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        if (!alpha) {
+            averageRows24<true>(row0, row1, out, half.width(), 3 * step);
+            continue;
+        }
+        // Averaged as the pyramid averages: premultiplied.
+        for (int k = 0; k < 2; ++k) {
+            const unsigned char* p = k == 0 ? row0 : row1;
+            std::uint32_t* q = premultiplied.data() + std::size_t(k) * std::size_t(start.width);
+            for (int x = 0; x < start.width; ++x, p += 4)
+                q[x] = qPremultiply(qRgba(p[0], p[1], p[2], p[3]));
+        }
+        averageRows32(premultiplied.data(), premultiplied.data() + start.width, out, half.width(), step, 0);
+    }
+    // The last row of an odd height is left out, as the last column is,
+    // and still read: a fault in it is a fault of the file.
+    if (start.height > 1 && start.height % 2 && !next(rows.data()))
+        return {};
+    if (!data.endSound())
+        return {};
+    return image;
+}
+
 }  // namespace
 
 QImage readPngHalf(int fd, const std::string& description, PngReading reading)
 {
     if (reading != PngReading::OneThread) {
-        if (const std::uint64_t idat = firstIdat(fd)) {
-            QImage image = decodePngHalf(fd, description, idat);
+        const PngStart start = findImageData(fd);
+        if (start.imageData) {
+            QImage image = start.plainBytesPerPixel ? readPlainPngHalf(fd, start, description)
+                                                    : decodePngHalf(fd, description, start.imageData);
             if (!image.isNull() || reading == PngReading::InflatedAhead)
                 return image;
         } else if (reading == PngReading::InflatedAhead) {

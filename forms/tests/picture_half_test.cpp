@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "forms/error.h"
 #include "forms/picture.h"
@@ -74,6 +75,22 @@ std::string encoded(const QImage& image, const char* format, int quality = -1)
     return bytes.toStdString();
 }
 
+void put32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char(v >> shift);
+}
+
+// A PNG chunk: its length, its type and data, and their CRC.
+std::string chunk(const std::string& typeAndData)
+{
+    std::string out;
+    put32(out, std::uint32_t(typeAndData.size() - 4));
+    out += typeAndData;
+    put32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), uInt(typeAndData.size()))));
+    return out;
+}
+
 enum class Fault { None, Crc, Adler, IendCrc };
 
 // The PNG with its image data cut into IDAT chunks of `size` bytes (their
@@ -85,18 +102,6 @@ std::string rechunked(const std::string& png, std::size_t size, Fault fault = Fa
     const auto be32 = [](const std::string& s, std::size_t at) {
         return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16
                | std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint8_t(s[at + 3]);
-    };
-    const auto put32 = [](std::string& out, std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += char(v >> shift);
-    };
-    const auto chunk = [&](const std::string& typeAndData) {
-        std::string out;
-        put32(out, std::uint32_t(typeAndData.size() - 4));
-        out += typeAndData;
-        put32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()),
-                                       uInt(typeAndData.size()))));
-        return out;
     };
     std::string head = png.substr(0, 8), data, tail;
     for (std::size_t at = 8; at + 12 <= png.size();) {
@@ -120,6 +125,58 @@ std::string rechunked(const std::string& png, std::size_t size, Fault fault = Fa
     if (fault == Fault::IendCrc)
         out.back() ^= 1;
     return out;
+}
+
+// What a PNG made by hand is made of: 8-bit RGB or RGBA pixels, each row
+// filtered as filterOf says (5 is no filter there is), and chunks between
+// IHDR and the image data and after it.
+struct HandMadePng {
+    QSize size;
+    int channels = 3;
+    std::function<int(int)> filterOf = [](int y) { return y % 5; };
+    int rowsTooMany = 0;  // rows of data past the picture's end (negative: too few)
+    std::string before, after;
+};
+
+// Smooth runs and noise side by side, so that every way a row can be
+// predicted is taken.
+unsigned char sample(int x, int y, int channel)
+{
+    if ((x / 8 + y / 8) % 2)
+        return (unsigned char)(x * 3 + y * 2 + channel * 40);
+    return (unsigned char)((std::uint32_t(x * 7919 + y * 104729 + channel * 31) * 2654435761u) >> 24);
+}
+
+std::string handMade(const HandMadePng& png)
+{
+    const int n = png.channels;
+    const std::size_t rowBytes = std::size_t(png.size.width()) * n;
+    std::vector<unsigned char> above(rowBytes), row(rowBytes);
+    std::string data;
+    for (int y = 0; y < png.size.height() + png.rowsTooMany; ++y) {
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            row[i] = sample(int(i) / n, y, int(i) % n);
+        const int filter = png.filterOf(y);
+        data += char(filter);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= std::size_t(n) ? row[i - n] : 0, b = above[i], c = i >= std::size_t(n) ? above[i - n] : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            const int predicted[] = {0, a, b, (a + b) / 2, paeth, 0};
+            data += char(row[i] - predicted[std::min(filter, 5)]);
+        }
+        above = row;
+    }
+    uLongf size = compressBound(uLong(data.size()));
+    std::string deflated(size, '\0');
+    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             uLong(data.size()));
+    deflated.resize(size);
+    std::string ihdr = "IHDR";
+    put32(ihdr, std::uint32_t(png.size.width()));
+    put32(ihdr, std::uint32_t(png.size.height()));
+    ihdr += {8, char(n == 4 ? 6 : 2), 0, 0, 0};
+    return "\x89PNG\r\n\x1a\n" + chunk(ihdr) + png.before + chunk("IDAT" + deflated) + png.after + chunk("IEND");
 }
 
 // The picture as it was loaded before: decoded whole, then halved.
@@ -261,6 +318,57 @@ TEST(PictureHalf, APngInflatedAheadIsReadAsOnOneThread)
             EXPECT_EQ(ahead, alone);
         } else {
             EXPECT_TRUE(ahead.isNull());
+        }
+    }
+}
+
+// Most PNGs (8-bit RGB or RGBA) have their rows unfiltered here rather
+// than by libpng: each filter, on pixels of both sizes, at the smallest
+// and at odd sizes, must give what libpng gives, and what libpng takes as
+// a fault is one here too. What means more than IHDR says is left to it.
+TEST(PictureHalf, PngRowsUnfilteredHereAreReadAsByLibpng)
+{
+    fixtures::ScratchDrive drive;
+    const auto only = [](int filter) { return [filter](int) { return filter; }; };
+    const struct {
+        const char* name;
+        HandMadePng png;
+        bool sound;
+    } rows[] = {
+        {"no filter", {{37, 9}, 3, only(0)}, true},
+        {"Sub", {{37, 9}, 3, only(1)}, true},
+        {"Up", {{37, 9}, 3, only(2)}, true},
+        {"Average", {{37, 9}, 3, only(3)}, true},
+        {"Paeth", {{37, 9}, 3, only(4)}, true},
+        {"RGBA, no filter", {{37, 9}, 4, only(0)}, true},
+        {"RGBA, Sub", {{37, 9}, 4, only(1)}, true},
+        {"RGBA, Up", {{37, 9}, 4, only(2)}, true},
+        {"RGBA, Average", {{37, 9}, 4, only(3)}, true},
+        {"RGBA, Paeth", {{37, 9}, 4, only(4)}, true},
+        {"every filter in turn, even size", {{64, 40}}, true},
+        {"one pixel", {{1, 1}}, true},
+        {"one column", {{1, 7}, 4}, true},
+        {"one row", {{7, 1}, 3, only(4)}, true},
+        {"data past the last row", {{16, 8}, 3, only(4), 2}, true},
+        {"transparent colour", {{16, 8}, 3, only(4), 0, chunk(std::string("tRNS\0\0\0\0\0\0", 10))}, true},
+        {"a filter there is not", {{16, 8}, 3, [](int y) { return y == 5 ? 5 : 4; }}, false},
+        {"a row too few", {{16, 8}, 3, only(4), -1}, false},
+        {"an unknown critical chunk before the data", {{16, 8}, 3, only(4), 0, chunk("ZZZZ")}, false},
+        {"an unknown critical chunk after it", {{16, 8}, 3, only(4), 0, "", chunk("ZZZZ")}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = drive.write("h.png", handMade(row.png));
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const QImage here = readPngHalf(fd, "h.png", PngReading::InflatedAhead);
+        const QImage byLibpng = readPngHalf(fd, "h.png", PngReading::OneThread);
+        ::close(fd);
+        if (row.sound) {
+            ASSERT_FALSE(byLibpng.isNull());
+            EXPECT_EQ(here, byLibpng);
+        } else {
+            EXPECT_TRUE(here.isNull());
         }
     }
 }
