@@ -1,6 +1,7 @@
 // Writes the seed pictures of fuzz_pictures: one small file for each BMP
 // variant the runtime reads and for each other format Qt reads here, so the
-// fuzzer starts inside every decoder. Usage: make_fuzz_seeds <folder>
+// fuzzer starts inside every decoder; and those of fuzz_png_half, a PNG of
+// each kind of pixel. Usage: make_fuzz_seeds <pictures folder> <png folder>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -90,13 +91,14 @@ std::string claimingBmp(std::uint32_t side, int bitCount, std::uint32_t compress
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <pictures folder> <png folder>\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    const fs::path folder = argv[1];
+    const fs::path folder = argv[1], pngs = argv[2];
     fs::create_directories(folder);
+    fs::create_directories(pngs);
 
     put(folder, "bmp1.bmp", bmpFile(5, 3, 1, false, index));
     put(folder, "bmp4.bmp", bmpFile(5, 3, 4, false, index));
@@ -115,6 +117,12 @@ int main(int argc, char** argv)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgba(x * 40, y * 60, 128, 255 - x * 20));
     put(folder, "png.bmp", encoded(image, "PNG"));
+    // Rows unfiltered here (8-bit RGB and RGBA) and by libpng (the rest).
+    put(pngs, "rgb.png", encoded(image.convertToFormat(QImage::Format_RGB32), "PNG"));
+    put(pngs, "rgba.png", encoded(image, "PNG"));
+    put(pngs, "grey.png", encoded(image.convertToFormat(QImage::Format_Grayscale8), "PNG"));
+    put(pngs, "palette.png", encoded(image.convertToFormat(QImage::Format_Indexed8), "PNG"));
+    put(pngs, "rgb16.png", encoded(image.convertToFormat(QImage::Format_RGBX64), "PNG"));
     put(folder, "jpeg.bmp", encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG"));
     put(folder, "ppm.bmp", encoded(image, "PPM"));
     put(folder, "xpm.bmp", encoded(image.convertToFormat(QImage::Format_Indexed8), "XPM"));

@@ -210,6 +210,9 @@ bool crcHolds(int fd, std::uint64_t offset, std::uint32_t length)
     return readAt(fd, piece, 4, at) == 4 && bigEndian32(piece) == crc;
 }
 
+// The most libpng allocates for a chunk other than IDAT, as built.
+constexpr std::uint32_t libpngChunkLimit = PNG_USER_CHUNK_MALLOC_MAX;
+
 // What following a PNG's chunks found.
 struct ChunkWalk {
     // The offset reached, or 0 where the chunks cannot be followed, a
@@ -229,10 +232,16 @@ ChunkWalk walkChunks(int fd, std::uint64_t offset, bool toEnd)
     int palettes = 0;
     for (;;) {
         unsigned char chunk[8];
-        if (readAt(fd, chunk, sizeof chunk, offset) != sizeof chunk || bigEndian32(chunk) > 0x7fffffffu)
+        if (readAt(fd, chunk, sizeof chunk, offset) != sizeof chunk)
             return {};
         const unsigned char* type = chunk + 4;
         const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
+        // libpng refuses a type that is not four letters, and any chunk but
+        // IDAT of more than it will allocate.
+        const bool letters =
+            std::all_of(type, type + 4, [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+        if (!letters || bigEndian32(chunk) > (is("IDAT") ? 0x7fffffffu : libpngChunkLimit))
+            return {};
         if (is("IDAT") && !toEnd) {
             walk.reached = offset;
             return walk;
@@ -267,8 +276,8 @@ struct PngStart {
 PngStart findImageData(int fd)
 {
     unsigned char head[8 + 8 + 13];
-    if (readAt(fd, head, sizeof head, 0) != sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0
-        || bigEndian32(head + 8) != 13)
+    if (readAt(fd, head, sizeof head, 0) != sizeof head || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0
+        || std::memcmp(head + 12, "IHDR", 4) != 0 || bigEndian32(head + 8) != 13)
         return {};
     const unsigned char* ihdr = head + 16;
     const std::uint32_t width = bigEndian32(ihdr), height = bigEndian32(ihdr + 4);
