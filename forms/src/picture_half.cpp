@@ -304,12 +304,17 @@ PngStart findImageData(int fd)
 // chunks made here carry no true CRC.
 class InflateAhead {
 public:
+    enum class Form { Inflated, IdatChunks };
     // Throws when no thread can be started.
-    InflateAhead(int fd, std::uint64_t idatStart) : fd_(fd), offset_(idatStart)
+    InflateAhead(int fd, std::uint64_t idatStart, Form form)
+        : fd_(fd), offset_(idatStart), chunks_(form == Form::IdatChunks),
+          // zlib inflates a tenth faster into larger pieces; a stored block
+          // holds at most 65535 bytes.
+          blockData_(chunks_ ? 65535 : 256 * 1024)
     {
         // All the memory is taken here: the thread allocates nothing.
         for (auto& block : blocks_) {
-            block.bytes.resize(dataAt + blockData + 8);
+            block.bytes.resize(dataAt + blockData_ + 8);
             free_.push_back(&block);
         }
         thread_ = std::thread([this] { run(); });
@@ -327,11 +332,10 @@ public:
     InflateAhead& operator=(const InflateAhead&) = delete;
 
     enum class Next { Chunk, Done, Fault };
-    enum class Form { Inflated, IdatChunks };
     // The next piece inflated, or chunk made, its bytes valid until the
     // next call; when they have all been taken, Done, and the file goes on
     // from resumeAt(). Done means every check has passed.
-    Next next(const unsigned char*& bytes, std::size_t& size, Form form = Form::IdatChunks)
+    Next next(const unsigned char*& bytes, std::size_t& size)
     {
         std::unique_lock lock(mutex_);
         if (taken_) {
@@ -346,15 +350,15 @@ public:
             return Next::Done;
         taken_ = full_.front();
         full_.pop_front();
-        const bool chunk = form == Form::IdatChunks;
-        bytes = taken_->bytes.data() + (chunk ? taken_->begin : dataAt);
-        size = chunk ? taken_->end - taken_->begin : taken_->size;
+        bytes = taken_->bytes.data() + (chunks_ ? taken_->begin : dataAt);
+        size = chunks_ ? taken_->end - taken_->begin : taken_->size;
         return Next::Chunk;
     }
     std::uint64_t resumeAt() const { return offset_; }
 
 private:
-    // One IDAT chunk holding one stored block: its length and type, the
+    // A piece of the data inflated, at dataAt; where libpng takes it, framed
+    // as one IDAT chunk holding one stored block: its length and type, the
     // zlib header in the first chunk, the block's header, the data, the
     // Adler-32 in the last, and a CRC of 0 (not checked).
     struct Block {
@@ -362,7 +366,6 @@ private:
         std::size_t begin = 0, end = 0;
         std::size_t size = 0;  // of the data inflated, at dataAt
     };
-    static constexpr std::size_t blockData = 65535;  // the most a stored block holds
     static constexpr std::size_t dataAt = 8 + 2 + 5;
 
     Block* freeBlock()
@@ -376,8 +379,19 @@ private:
         return block;
     }
 
-    // Frames `size` bytes at dataAt and queues the chunk.
+    // Queues the `size` bytes at dataAt, framed as a chunk where libpng
+    // takes them.
     void send(Block* block, std::size_t size, bool last)
+    {
+        block->size = size;
+        if (chunks_)
+            frame(block, size, last);
+        const std::lock_guard lock(mutex_);
+        full_.push_back(block);
+        changed_.notify_all();
+    }
+
+    void frame(Block* block, std::size_t size, bool last)
     {
         unsigned char* b = block->bytes.data();
         const std::size_t begin = first_ ? 0 : 2;
@@ -402,10 +416,6 @@ private:
         putBigEndian32(b + end, 0);
         block->begin = begin;
         block->end = end + 4;
-        block->size = size;
-        const std::lock_guard lock(mutex_);
-        full_.push_back(block);
-        changed_.notify_all();
     }
 
     void run()
@@ -455,7 +465,7 @@ private:
                 z.next_in = in_.data();
                 z.avail_in = uInt(n);
                 do {
-                    if (filled == blockData) {
+                    if (filled == blockData_) {
                         send(block, filled, false);
                         filled = 0;
                         if (!(block = freeBlock()))
@@ -464,9 +474,9 @@ private:
                     unsigned char* const out = block->bytes.data() + dataAt + filled;
                     const unsigned char* const taken = z.next_in;
                     z.next_out = out;
-                    z.avail_out = uInt(blockData - filled);
+                    z.avail_out = uInt(blockData_ - filled);
                     const int result = inflate(&z, Z_NO_FLUSH);
-                    filled = blockData - z.avail_out;
+                    filled = blockData_ - z.avail_out;
                     adler = libdeflate_adler32(adler, out, std::size_t(z.next_out - out));
                     // The stream ends in its Adler-32: the last 4 bytes taken in.
                     for (const unsigned char* p = std::max<const unsigned char*>(taken, z.next_in - 4); p < z.next_in; ++p)
@@ -504,6 +514,8 @@ private:
 
     const int fd_;
     std::uint64_t offset_;  // the thread's until it has finished
+    const bool chunks_;
+    const std::size_t blockData_;
     bool first_ = true;
     std::uint32_t adler_ = 0;
     std::vector<unsigned char> in_ = std::vector<unsigned char>(1 << 16);
@@ -653,7 +665,7 @@ QImage decodePngHalf(int fd, const std::string& description, std::uint64_t idatS
     std::optional<InflateAhead> ahead;
     if (idatStart) {
         try {
-            ahead.emplace(fd, idatStart);
+            ahead.emplace(fd, idatStart, InflateAhead::Form::IdatChunks);
         } catch (const std::system_error&) {
             return {};
         }
@@ -690,7 +702,7 @@ public:
     {
         while (length > 0) {
             if (left_ == 0) {
-                if (ahead_.next(at_, left_, InflateAhead::Form::Inflated) != InflateAhead::Next::Chunk)
+                if (ahead_.next(at_, left_) != InflateAhead::Next::Chunk)
                     return false;
                 continue;
             }
@@ -708,7 +720,7 @@ public:
     bool endSound()
     {
         InflateAhead::Next next;
-        while ((next = ahead_.next(at_, left_, InflateAhead::Form::Inflated)) == InflateAhead::Next::Chunk) {
+        while ((next = ahead_.next(at_, left_)) == InflateAhead::Next::Chunk) {
         }
         return next == InflateAhead::Next::Done;
     }
@@ -725,7 +737,7 @@ QImage readPlainPngHalf(int fd, const PngStart& start, const std::string& descri
 {
     std::optional<InflateAhead> ahead;
     try {
-        ahead.emplace(fd, start.imageData);
+        ahead.emplace(fd, start.imageData, InflateAhead::Form::Inflated);
     } catch (const std::system_error&) {
         return {};
     }
