@@ -127,10 +127,14 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
         if (QImage(shown, QImage::Format_RGB32).isNull())
             raise(ErrorCode::OutOfMemory, description + ": " + pixelsNeeded(shown, 32));
         QImage half;
-        if (plainBmp) {
-            half = readBmpHalf(fd, *plainBmp, description);
-        } else if (format == "png") {
-            half = readPngHalf(fd, description);
+        try {
+            if (plainBmp) {
+                half = readBmpHalf(fd, *plainBmp, description);
+            } else if (format == "png") {
+                half = readPngHalf(fd, description);
+            }
+        } catch (const std::bad_alloc&) {
+            raise(ErrorCode::OutOfMemory, description);
         }
         if (!half.isNull() && half.size() == halfShown)
             return share(shown, std::move(half));

@@ -193,21 +193,48 @@ void putBigEndian32(unsigned char* p, std::uint32_t v)
 
 bool critical(const unsigned char* type) { return (type[0] & 0x20) == 0; }
 
+// A file read at offsets that mostly follow one another, through a buffer:
+// a PNG may come as millions of chunks of a few bytes, and a system call
+// for each would take seconds where libpng takes a fraction of one.
+class BufferedFile {
+public:
+    explicit BufferedFile(int fd) : fd_(fd) {}
+    // As many of `length` bytes at `offset` as there are.
+    std::size_t read(unsigned char* into, std::size_t length, std::uint64_t offset)
+    {
+        if (length >= buffer_.size())
+            return readAt(fd_, into, length, offset);
+        if (offset < start_ || offset + length > start_ + held_) {
+            start_ = offset;
+            held_ = readAt(fd_, buffer_.data(), buffer_.size(), offset);
+        }
+        const std::size_t n = offset - start_ >= held_ ? 0 : std::min<std::size_t>(length, held_ - (offset - start_));
+        std::memcpy(into, buffer_.data() + (offset - start_), n);
+        return n;
+    }
+
+private:
+    const int fd_;
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 16);
+    std::uint64_t start_ = 0;
+    std::size_t held_ = 0;
+};
+
 // Whether the CRC of the chunk at `offset` holds.
-bool crcHolds(int fd, std::uint64_t offset, std::uint32_t length)
+bool crcHolds(BufferedFile& file, std::uint64_t offset, std::uint32_t length)
 {
     unsigned char piece[4096];
     uLong crc = crc32(0, nullptr, 0);
     std::uint64_t at = offset + 4;
     for (std::uint64_t left = 4 + std::uint64_t(length); left > 0;) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(left, sizeof piece));
-        if (readAt(fd, piece, n, at) != n)
+        if (file.read(piece, n, at) != n)
             return false;
         crc = crc32(crc, piece, uInt(n));
         at += n;
         left -= n;
     }
-    return readAt(fd, piece, 4, at) == 4 && bigEndian32(piece) == crc;
+    return file.read(piece, 4, at) == 4 && bigEndian32(piece) == crc;
 }
 
 // The most libpng allocates for a chunk other than IDAT, as built.
@@ -226,13 +253,13 @@ struct ChunkWalk {
 
 // From `offset` to the first IDAT chunk or, with `toEnd`, from past the
 // image data to past IEND, where only ancillary chunks may come between.
-ChunkWalk walkChunks(int fd, std::uint64_t offset, bool toEnd)
+ChunkWalk walkChunks(BufferedFile& file, std::uint64_t offset, bool toEnd)
 {
     ChunkWalk walk;
     int palettes = 0;
     for (;;) {
         unsigned char chunk[8];
-        if (readAt(fd, chunk, sizeof chunk, offset) != sizeof chunk)
+        if (file.read(chunk, sizeof chunk, offset) != sizeof chunk)
             return {};
         const unsigned char* type = chunk + 4;
         const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
@@ -247,7 +274,7 @@ ChunkWalk walkChunks(int fd, std::uint64_t offset, bool toEnd)
             return walk;
         }
         if (critical(type)) {
-            if (!crcHolds(fd, offset, bigEndian32(chunk)) || is("IEND") != toEnd)
+            if (!crcHolds(file, offset, bigEndian32(chunk)) || is("IEND") != toEnd)
                 return {};
             if (!toEnd && !(is("IHDR") && offset == 8) && !(is("PLTE") && ++palettes == 1))
                 walk.plain = false;
@@ -284,7 +311,8 @@ PngStart findImageData(int fd)
     const int depth = ihdr[8], colour = ihdr[9], compression = ihdr[10], filter = ihdr[11], interlace = ihdr[12];
     if (interlace != 0)
         return {};
-    const ChunkWalk walk = walkChunks(fd, 8, false);
+    BufferedFile file(fd);
+    const ChunkWalk walk = walkChunks(file, 8, false);
     PngStart start{walk.reached};
     const bool fits = width >= 1 && width <= 0x7fffffffu && height >= 1 && height <= 0x7fffffffu;
     if (walk.plain && fits && depth == 8 && (colour == 2 || colour == 6) && compression == 0 && filter == 0) {
@@ -307,7 +335,7 @@ public:
     enum class Form { Inflated, IdatChunks };
     // Throws when no thread can be started.
     InflateAhead(int fd, std::uint64_t idatStart, Form form)
-        : fd_(fd), offset_(idatStart), chunks_(form == Form::IdatChunks),
+        : file_(fd), offset_(idatStart), chunks_(form == Form::IdatChunks),
           // zlib inflates a tenth faster into larger pieces; a stored block
           // holds at most 65535 bytes.
           blockData_(chunks_ ? 65535 : 256 * 1024)
@@ -446,7 +474,7 @@ private:
         std::uint32_t adler = 1, lastFour = 0;
         for (;;) {
             unsigned char head[8];
-            if (!block || readAt(fd_, head, sizeof head, offset_) != sizeof head)
+            if (!block || file_.read(head, sizeof head, offset_) != sizeof head)
                 return false;
             if (std::memcmp(head + 4, "IDAT", 4) != 0)
                 break;
@@ -457,7 +485,7 @@ private:
             std::uint64_t at = offset_ + 8;
             for (std::uint32_t left = length; left > 0;) {
                 const std::size_t n = std::min<std::size_t>(left, in_.size());
-                if (readAt(fd_, in_.data(), n, at) != n)
+                if (file_.read(in_.data(), n, at) != n)
                     return false;
                 crc = crc32(crc, in_.data(), uInt(n));
                 at += n;
@@ -495,12 +523,12 @@ private:
                     return false;
             }
             unsigned char stored[4];
-            if (readAt(fd_, stored, sizeof stored, at) != sizeof stored || bigEndian32(stored) != crc)
+            if (file_.read(stored, sizeof stored, at) != sizeof stored || bigEndian32(stored) != crc)
                 return false;
             offset_ = at + 4;
         }
         // libpng reads on to IEND, and checks no critical chunk on the way.
-        if (!ended || lastFour != adler || !walkChunks(fd_, offset_, true).reached)
+        if (!ended || lastFour != adler || !walkChunks(file_, offset_, true).reached)
             return false;
         adler_ = adler;
         if (filled > 0) {
@@ -512,7 +540,7 @@ private:
         return true;
     }
 
-    const int fd_;
+    BufferedFile file_;  // the thread's
     std::uint64_t offset_;  // the thread's until it has finished
     const bool chunks_;
     const std::size_t blockData_;
@@ -666,8 +694,8 @@ QImage decodePngHalf(int fd, const std::string& description, std::uint64_t idatS
     if (idatStart) {
         try {
             ahead.emplace(fd, idatStart, InflateAhead::Form::IdatChunks);
-        } catch (const std::system_error&) {
-            return {};
+        } catch (const std::exception&) {
+            return {};  // no thread or no memory for it: libpng alone then
         }
         source.ahead = &*ahead;
         source.stop = idatStart;
@@ -676,6 +704,9 @@ QImage decodePngHalf(int fd, const std::string& description, std::uint64_t idatS
         png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     }
     png_set_read_fn(png, &source, readPngBytes);
+    // A stream whose header claims a smaller window than its data uses is
+    // read, as zlib on the second thread and Qt's decoder read it.
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
     // No bound of libpng's own: the size was held to ours before.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
 
@@ -738,8 +769,8 @@ QImage readPlainPngHalf(int fd, const PngStart& start, const std::string& descri
     std::optional<InflateAhead> ahead;
     try {
         ahead.emplace(fd, start.imageData, InflateAhead::Form::Inflated);
-    } catch (const std::system_error&) {
-        return {};
+    } catch (const std::exception&) {
+        return {};  // no thread or no memory for it: libpng alone then
     }
     InflatedRows data(*ahead);
     const int n = start.plainBytesPerPixel;

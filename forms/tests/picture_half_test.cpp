@@ -255,7 +255,7 @@ TEST(PictureHalf, ShowsWhatDecodingWholeShowed)
         {"32-bit BMP", bmp(odd, 32, false), 0},
         {"PNG", encoded(fromPattern(odd, detail), "PNG"), 0},
         {"even-sized PNG", encoded(fromPattern(even, detail), "PNG"), 0},
-        {"PNG with transparency", encoded(withAlpha(fromPattern(even, detail)), "PNG"), 0.05},
+        {"PNG with transparency", encoded(withAlpha(fromPattern(even, detail)), "PNG"), 0},
         {"grey PNG", encoded(fromPattern(even, detail).convertToFormat(QImage::Format_Grayscale8), "PNG"), 0},
         {"palette PNG", encoded(scene(odd).convertToFormat(QImage::Format_Indexed8), "PNG"), 0},
         {"16-bit PNG", encoded(fromPattern(odd, detail).convertToFormat(QImage::Format_RGBX64), "PNG"), 0},
