@@ -73,11 +73,18 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
         if (plainBmp && !hasPlainRows(*plainBmp))
             plainBmp.reset();
     }
+    // The decoder's own words, unless the file is plainly cut short.
+    const auto refused = [&]() {
+        if (format == "png")
+            if (const auto shortfall = pngShortfall(fd, fileSize))
+                raise(ErrorCode::NotAPicture, description + ": " + *shortfall);
+        raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
+    };
     if (!plainBmp && !reader.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
             raise(ErrorCode::NotAPicture,
                   description + ": " + format + " pictures cannot be read here (no decoder is installed)");
-        raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
+        refused();
     }
 
     checkClaims(fd, format, fileSize, description);
@@ -168,7 +175,7 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     if (!reader.read(&image) || image.isNull()) {
         if (size.isValid() && QImage(size, QImage::Format_ARGB32).isNull())
             raise(ErrorCode::OutOfMemory, description + ": " + pixelsNeeded(size, 32));
-        raise(ErrorCode::NotAPicture, description + ": " + reader.errorString().toStdString());
+        refused();
     }
     // libjpeg shows what it has of a cut file and fills the rest with grey;
     // only its warnings tell (not those about stray bytes between parts,

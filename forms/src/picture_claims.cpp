@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "buffered_file.h"
 #include "forms/error.h"
 #include "forms/picture.h"
 
@@ -31,6 +32,12 @@ std::uint32_t le32(const unsigned char* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
            | std::uint32_t(p[3]) << 24;
 }
+
+std::uint32_t be32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
 std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
@@ -106,6 +113,31 @@ std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
 }
 
 }  // namespace
+
+std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
+{
+    const std::string size = std::to_string(fileSize);
+    const auto beforeData = [&](std::uint64_t atLeast) {
+        return "the file ends before its pixel data (" + size + " of at least " + std::to_string(atLeast) + " bytes)";
+    };
+    const std::string beforeClosing = "the file ends before its closing chunk (" + size + " bytes)";
+    BufferedFile file(fd);
+    bool dataBegun = false;
+    for (std::uint64_t offset = 8;;) {
+        unsigned char head[8];
+        if (file.read(head, sizeof head, offset) != sizeof head)
+            return dataBegun ? beforeClosing : beforeData(offset + 12);
+        const std::uint32_t length = be32(head);
+        if (length > 0x7fffffffu || std::memcmp(head + 4, "IEND", 4) == 0)
+            return std::nullopt;  // broken otherwise, or whole
+        const bool idat = std::memcmp(head + 4, "IDAT", 4) == 0;
+        const std::uint64_t end = offset + 12 + length;
+        if (end > fileSize)
+            return idat || !dataBegun ? beforeData(end) : beforeClosing;
+        dataBegun = dataBegun || idat;
+        offset = end;
+    }
+}
 
 void checkSize(std::int64_t width, std::int64_t height, const std::string& description)
 {

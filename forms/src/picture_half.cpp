@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "buffered_file.h"
 #include "forms/error.h"
 #include "picture_data.h"
 #include "pixel_rows.h"
@@ -28,21 +29,6 @@
 namespace forms {
 
 namespace {
-
-// Reads `length` bytes at `offset`, as many as there are.
-std::size_t readAt(int fd, unsigned char* into, std::size_t length, std::uint64_t offset)
-{
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, into + got, length - got, off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    return got;
-}
 
 // The same from two rows of 24-bit pixels, blue-green-red (a BMP's) or
 // red-green-blue (a PNG's), each read as a 32-bit word whose top byte (the
@@ -192,33 +178,6 @@ void putBigEndian32(unsigned char* p, std::uint32_t v)
 }
 
 bool critical(const unsigned char* type) { return (type[0] & 0x20) == 0; }
-
-// A file read at offsets that mostly follow one another, through a buffer:
-// a PNG may come as millions of chunks of a few bytes, and a system call
-// for each would take seconds where libpng takes a fraction of one.
-class BufferedFile {
-public:
-    explicit BufferedFile(int fd) : fd_(fd) {}
-    // As many of `length` bytes at `offset` as there are.
-    std::size_t read(unsigned char* into, std::size_t length, std::uint64_t offset)
-    {
-        if (length >= buffer_.size())
-            return readAt(fd_, into, length, offset);
-        if (offset < start_ || offset + length > start_ + held_) {
-            start_ = offset;
-            held_ = readAt(fd_, buffer_.data(), buffer_.size(), offset);
-        }
-        const std::size_t n = offset - start_ >= held_ ? 0 : std::min<std::size_t>(length, held_ - (offset - start_));
-        std::memcpy(into, buffer_.data() + (offset - start_), n);
-        return n;
-    }
-
-private:
-    const int fd_;
-    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(1 << 16);
-    std::uint64_t start_ = 0;
-    std::size_t held_ = 0;
-};
 
 // Whether the CRC of the chunk at `offset` holds.
 bool crcHolds(BufferedFile& file, std::uint64_t offset, std::uint32_t length)

@@ -144,6 +144,19 @@ TEST(LoadPicture, ReportsEachBadFileInItsOwnWords)
     drive.write("text.bmp", "this is not a picture\n");
     drive.write("garbage.bmp", std::string("BM\xff\xff\xff\xff\x00\x01\x02", 9));
     drive.write("folder.bmp/inside", "");
+    // A PNG cut in its image data, in its header, and just before the chunk
+    // that closes it: Qt's words for all three are "Unable to read image data".
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG"));
+    drive.write("cut.png", png.left(png.size() / 2).toStdString());
+    drive.write("cut_header.png", png.left(20).toStdString());
+    drive.write("unclosed.png", png.left(png.size() - 12).toStdString());
 
     const struct {
         const char* path;
@@ -154,6 +167,9 @@ TEST(LoadPicture, ReportsEachBadFileInItsOwnWords)
         {"x:\\nodir\\b.bmp", ErrorCode::PathNotFound, "nodir"},
         {"x:\\cut.bmp", ErrorCode::NotAPicture, "ends before its pixel data"},
         {"x:\\claims.bmp", ErrorCode::NotAPicture, "ends before its pixel data"},
+        {"x:\\cut.png", ErrorCode::NotAPicture, "ends before its pixel data"},
+        {"x:\\cut_header.png", ErrorCode::NotAPicture, "ends before its pixel data (20 of at least 33 bytes)"},
+        {"x:\\unclosed.png", ErrorCode::NotAPicture, "ends before its closing chunk"},
         {"x:\\huge.bmp", ErrorCode::PictureTooLarge, "65536 x 65536"},
         {"x:\\empty.bmp", ErrorCode::NotAPicture, "empty"},
         {"x:\\text.bmp", ErrorCode::NotAPicture, "text.bmp"},
