@@ -1,5 +1,6 @@
 // Reading a file at offsets, as many bytes as there are: one call, or
-// through a buffer where the reads are small and follow one another.
+// through a buffer where the reads are small and follow one another; and
+// the big-endian words PNG files are made of.
 #pragma once
 
 #include <unistd.h>
@@ -25,6 +26,11 @@ inline std::size_t readAt(int fd, unsigned char* into, std::size_t length, std::
         got += std::size_t(n);
     }
     return got;
+}
+
+inline std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
 // A file read through a buffer: a PNG may come as millions of chunks of a

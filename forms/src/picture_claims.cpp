@@ -33,11 +33,6 @@ std::uint32_t le32(const unsigned char* p)
            | std::uint32_t(p[3]) << 24;
 }
 
-std::uint32_t be32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
@@ -127,7 +122,7 @@ std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
         unsigned char head[8];
         if (file.read(head, sizeof head, offset) != sizeof head)
             return dataBegun ? beforeClosing : beforeData(offset + 12);
-        const std::uint32_t length = be32(head);
+        const std::uint32_t length = bigEndian32(head);
         if (length > 0x7fffffffu || std::memcmp(head + 4, "IEND", 4) == 0)
             return std::nullopt;  // broken otherwise, or whole
         const bool idat = std::memcmp(head + 4, "IDAT", 4) == 0;

@@ -164,11 +164,6 @@ QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
 
 namespace {
 
-std::uint32_t bigEndian32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 void putBigEndian32(unsigned char* p, std::uint32_t v)
 {
     p[0] = (unsigned char)(v >> 24);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "forms/error.h"
@@ -179,6 +180,17 @@ std::string handMade(const HandMadePng& png)
     return "\x89PNG\r\n\x1a\n" + chunk(ihdr) + png.before + chunk("IDAT" + deflated) + png.after + chunk("IEND");
 }
 
+// A PNG's half read with its data inflated ahead, and by libpng alone.
+std::pair<QImage, QImage> bothWays(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0) << file;
+    std::pair<QImage, QImage> read{readPngHalf(fd, "b.png", PngReading::InflatedAhead),
+                                   readPngHalf(fd, "b.png", PngReading::OneThread)};
+    ::close(fd);
+    return read;
+}
+
 // The picture as it was loaded before: decoded whole, then halved.
 PictureData decodedWhole(const std::filesystem::path& file)
 {
@@ -307,12 +319,7 @@ TEST(PictureHalf, APngInflatedAheadIsReadAsOnOneThread)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto file = drive.write("b.png", row.bytes);
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        const QImage ahead = readPngHalf(fd, "b.png", PngReading::InflatedAhead);
-        const QImage alone = readPngHalf(fd, "b.png", PngReading::OneThread);
-        ::close(fd);
+        const auto [ahead, alone] = bothWays(drive.write("b.png", row.bytes));
         if (row.sound) {
             ASSERT_FALSE(ahead.isNull());
             EXPECT_EQ(ahead, alone);
@@ -358,12 +365,7 @@ TEST(PictureHalf, PngRowsUnfilteredHereAreReadAsByLibpng)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto file = drive.write("h.png", handMade(row.png));
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        const QImage here = readPngHalf(fd, "h.png", PngReading::InflatedAhead);
-        const QImage byLibpng = readPngHalf(fd, "h.png", PngReading::OneThread);
-        ::close(fd);
+        const auto [here, byLibpng] = bothWays(drive.write("h.png", handMade(row.png)));
         if (row.sound) {
             ASSERT_FALSE(byLibpng.isNull());
             EXPECT_EQ(here, byLibpng);
