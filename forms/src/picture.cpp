@@ -20,6 +20,7 @@
 #include "picture_half.h"
 #include "picture_load.h"
 #include "picture_share.h"
+#include "pixel_memory.h"
 
 namespace forms {
 
@@ -167,7 +168,11 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     const bool fillsInPlace = format == "bmp" || format == "png" || format == "jpeg";
     if (fillsInPlace && !cut && size.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
-        image = QImage(decoded, reader.imageFormat());
+        // In memory of our own only where it keeps its format: Qt converts
+        // such an image by copying it.
+        const QImage::Format pixels = reader.imageFormat();
+        const bool staysAsIs = pixels == QImage::Format_RGB32 || pixels == QImage::Format_ARGB32_Premultiplied;
+        image = staysAsIs ? newImage(decoded, pixels) : QImage(decoded, pixels);
         if (image.isNull())
             raise(ErrorCode::OutOfMemory,
                   description + ": " + pixelsNeeded(size, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));

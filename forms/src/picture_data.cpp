@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "forms/error.h"
+#include "pixel_memory.h"
 #include "pixel_rows.h"
 #include "second_core.h"
 
@@ -35,7 +36,7 @@ QImage halve(const QImage& source, const std::string& what)
 {
     const int w = std::max(1, source.width() / 2);
     const int h = std::max(1, source.height() / 2);
-    QImage half = requirePixels(QImage(w, h, source.format()), QSize(w, h), what);
+    QImage half = requirePixels(newImage(QSize(w, h), source.format()), QSize(w, h), what);
     const int next = source.width() > 1 ? 1 : 0;
     for (int y = 0; y < h; ++y) {
         const auto* row0 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(std::min(2 * y, source.height() - 1)));
@@ -132,12 +133,18 @@ PictureData::PictureData(QSize size, QImage half, std::string description)
     addHalves();
 }
 
+namespace {
+
+constexpr qint64 kHalvedWhenNeeded = qint64(4) << 20;
+
+}  // namespace
+
 void PictureData::addHalves()
 {
     // The thread reads its own reference to the first level's pixels, which
     // nothing writes to; running out of memory there is raised where the
     // levels are first needed.
-    smaller_ = startOnSecondCore([first = levels_.front(), description = description_] {
+    auto work = [first = levels_.front(), description = description_] {
         std::vector<QImage> smaller;
         const QImage* last = &first;
         while (last->width() > 1 || last->height() > 1) {
@@ -145,7 +152,16 @@ void PictureData::addHalves()
             last = &smaller.back();
         }
         return smaller;
-    });
+    };
+    // Halving a picture of a few megabytes takes less than a millisecond:
+    // that is done when first drawn smaller, so that a thread does not
+    // take the second core from the display server while the first window
+    // opens. A larger picture's halves take longer than a key press may
+    // wait: they are made on the second core at once.
+    if (qint64(levels_.front().sizeInBytes()) <= kHalvedWhenNeeded)
+        smaller_ = std::async(std::launch::deferred, std::move(work));
+    else
+        smaller_ = startOnSecondCore(std::move(work));
 }
 
 const std::vector<QImage>& PictureData::levels() const

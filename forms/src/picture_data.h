@@ -1,5 +1,5 @@
 // The pixels behind a Picture: the decoded image and a pyramid of halved
-// copies, built once at load, so that drawing it small costs as little as
+// copies, built once, so that drawing it small costs as little as
 // drawing it large and still averages every source pixel.
 #pragma once
 
@@ -62,8 +62,9 @@ public:
     void drawClipped(QPainter& painter, const QRectF& box) const;
 
 private:
-    // Halves the last level down to one pixel, on the second core: the
-    // smaller levels are needed only once the picture is drawn smaller.
+    // Halves the last level down to one pixel, on the second core or, for
+    // a small picture, when first asked for: the smaller levels are needed
+    // only once the picture is drawn smaller.
     void addHalves();
     // The last scaled copy: a redraw at the same size costs only a copy.
     const QImage& scaled(QSize size) const;

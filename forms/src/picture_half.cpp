@@ -23,6 +23,7 @@
 #include "buffered_file.h"
 #include "forms/error.h"
 #include "picture_data.h"
+#include "pixel_memory.h"
 #include "pixel_rows.h"
 #include "png_unfilter.h"
 
@@ -86,9 +87,11 @@ QImage readBmpWhole(int fd, const BmpHeader& bmp, const std::string& description
     const QSize kept = corner.isValid() ? corner.boundedTo(QSize(int(bmp.width), height))
                                         : QSize(int(bmp.width), height);
     const int width = kept.width();
-    QImage image = requirePixels(QImage(kept, QImage::Format_RGB32), kept, description);
+    QImage image = requirePixels(newImage(kept, QImage::Format_RGB32), kept, description);
     const std::size_t rowBytes = (std::size_t(bmp.width) * bmp.bitCount + 31) / 32 * 4;
-    const int rowsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 18) / rowBytes));
+    // Small enough for the allocator to hand the same memory to the next
+    // picture: fresh memory costs a page fault for every 4 KiB.
+    const int rowsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 16) / rowBytes));
     std::vector<unsigned char> chunk(std::size_t(rowsPerChunk) * rowBytes);
     const int step = bmp.bitCount / 8;
     // The file's rows from the first the corner needs: a bottom-up file
@@ -128,7 +131,7 @@ QImage readBmpHalf(int fd, const BmpHeader& bmp, const std::string& description)
         return {};
     const int width = int(bmp.width), height = int(bmp.height);
     const QSize half = halfOf(QSize(width, height));
-    QImage image = requirePixels(QImage(half, QImage::Format_RGB32), half, description);
+    QImage image = requirePixels(newImage(half, QImage::Format_RGB32), half, description);
 
     const std::size_t rowBytes = (std::size_t(width) * bmp.bitCount + 31) / 32 * 4;
     // The file's rows come in pairs from its start; a bottom-up picture of
@@ -669,7 +672,7 @@ QImage decodePngHalf(int fd, const std::string& description, std::uint64_t idatS
         return {};
     const QSize half = halfOf(QSize(shape.width, shape.height));
     QImage image = requirePixels(
-        QImage(half, shape.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), half,
+        newImage(half, shape.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), half,
         description);
     // 4 bytes a pixel, and so room past the end of 3-byte rows.
     std::vector<std::uint32_t> rows(std::size_t(shape.width) * 2);
@@ -732,7 +735,7 @@ QImage readPlainPngHalf(int fd, const PngStart& start, const std::string& descri
     const std::size_t rowBytes = std::size_t(start.width) * std::size_t(n);
     const QSize half = halfOf(QSize(start.width, start.height));
     QImage image = requirePixels(
-        QImage(half, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), half, description);
+        newImage(half, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32), half, description);
 
     // Two rows unfiltered, a row of zeros above the first, and the row as
     // it comes, its filter byte first: each with a byte to spare past its end.

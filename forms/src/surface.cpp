@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "picture_data.h"
+#include "pixel_memory.h"
 
 namespace forms {
 
@@ -77,7 +78,7 @@ void Surface::rebuild()
     const QSize device(int(std::ceil(size_.width() * ratio_)), int(std::ceil(size_.height() * ratio_)));
     const QImage old = image_;
     // Opaque, so that showing it is a plain copy rather than a blend.
-    image_ = requirePixels(QImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
+    image_ = requirePixels(newImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
                            device.expandedTo(QSize(1, 1)), "a drawing surface");
     image_.setDevicePixelRatio(ratio_);
     pendingClean_ = QRegion();
