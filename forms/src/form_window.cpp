@@ -87,6 +87,16 @@ SurfaceWidget* FormWindow::firstFocusableControl() const
 void FormWindow::showForm()
 {
     writeWindowName(*this);  // before the window is shown, where tools look for it
+    // The first widget shown makes Qt start its accessibility bridge, which
+    // waits for a connection to the session bus. Shown with the window, a
+    // control is shown before the window is mapped, and the window waits
+    // too; shown after it, the window is on the screen first.
+    QList<QWidget*> controls;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && child->isVisibleTo(this)) {
+            controls << child;
+            child->hide();
+        }
     if (settings_.WindowState == WindowStates::Maximized) {
         // Without a window manager the maximized state alone changes nothing:
         // the geometry is what fills the screen there.
@@ -97,6 +107,8 @@ void FormWindow::showForm()
         keepOnScreen();
         show();
     }
+    for (QWidget* control : controls)
+        control->show();
     // Without a window manager no window gets the keyboard by itself.
     activateWindow();
     raise();

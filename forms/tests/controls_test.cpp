@@ -215,6 +215,34 @@ TEST(Form, PrintWritesNumbersDownFromTheTopLeftAndClsStartsOver)
     form.window().hide();
 }
 
+// Qt starts its accessibility bridge, waiting for the session bus, when the
+// first widget is shown: the window goes on the screen before its controls,
+// as a window without any would. What the layout hides stays hidden.
+TEST(Form, ItsWindowIsShownBeforeItsControls)
+{
+    struct ShowOrder : QObject {
+        std::vector<QObject*> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType())
+                shown.push_back(watched);
+            return false;
+        }
+    } order;
+    FlipForm form;
+    qApp->installEventFilter(&order);
+    form.window().showForm();
+    qApp->removeEventFilter(&order);
+
+    ASSERT_FALSE(order.shown.empty());
+    EXPECT_EQ(order.shown.front(), &form.window());
+    EXPECT_NE(std::find(order.shown.begin(), order.shown.end(), &form.Picture1(0).widget()), order.shown.end());
+    EXPECT_TRUE(form.Picture1(0).widget().isVisible());
+    EXPECT_FALSE(form.Picture1(1).widget().isVisible());
+    EXPECT_EQ(form.window().focusWidget(), &form.Picture1(0).widget());
+    form.window().hide();
+}
+
 TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
 {
     FlipForm form;
