@@ -232,7 +232,13 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
     const bool enlarging = device.width() >= full.width() && device.height() >= full.height();
     const QSize surface = painter.device() ? QSize(painter.device()->width(), painter.device()->height())
                                            : QSize();
-    painter.save();
+    // Restored however the drawing ends: no memory for the scaled copy
+    // leaves through here, and the painter goes on.
+    struct Saved {
+        explicit Saved(QPainter& p) : painter(p) { painter.save(); }
+        ~Saved() { painter.restore(); }
+        QPainter& painter;
+    } saved(painter);
     if (enlarging && (size == full.size() || qint64(size.width()) * size.height()
                                                  > qint64(surface.width()) * surface.height())) {
         // At its own size, or enlarged past what the surface can show: drawn
@@ -249,7 +255,6 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
         painter.setTransform(QTransform());
         painter.drawImage(snapped, copy);
     }
-    painter.restore();
 }
 
 void PictureData::drawClipped(QPainter& painter, const QRectF& box) const

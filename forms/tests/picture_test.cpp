@@ -280,6 +280,28 @@ TEST(PictureDrawing, EnlargingInterpolatesSmoothly)
     EXPECT_LT(middle, 155);
 }
 
+// No memory for the scaled copy is the runtime error, and the painter it
+// was drawn with goes on as it was: its saved state is taken back.
+TEST(PictureDrawing, ADrawingThatRunsOutOfMemoryLeavesThePainterAsItWas)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    const PictureData data(fixtures::solidImage(2, 2, Qt::red));
+    QImage surface(10, 10, QImage::Format_RGB32);
+    {
+        QPainter painter(&surface);
+        painter.translate(3, 4);
+        // Shrunk in height, 600 million pixels wide: a copy no image can hold.
+        EXPECT_EQ(fixtures::errorOf([&] { data.draw(painter, QRectF(0, 0, 6e8, 1)); }).code(),
+                  ErrorCode::OutOfMemory);
+        EXPECT_EQ(painter.transform(), QTransform::fromTranslate(3, 4));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("; ").toStdString();
+}
+
 TEST(LoadPicture, AFileLoadedAgainSharesItsPixelsUntilItChanges)
 {
     fixtures::ScratchDrive drive;
