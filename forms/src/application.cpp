@@ -21,6 +21,7 @@
 #include "installed.h"
 #include "messages.h"
 #include "program_files.h"
+#include "room_for_the_box.h"
 #include "second_core.h"
 #include "translation.h"
 
@@ -126,6 +127,7 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv, const Program& program)
 {
     openStandardStreams();  // before anything opens a file
+    holdRoomForTheBox();
     // Standard error may be a pipe nobody reads any more: the message box
     // and the exit status must still follow a runtime error.
     std::signal(SIGPIPE, SIG_IGN);

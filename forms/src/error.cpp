@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "program_files.h"
+#include "room_for_the_box.h"
 #include "translation.h"
 
 namespace forms {
@@ -107,6 +108,7 @@ void defaultReport(const RuntimeError& error)
         message += ": " + QString::fromUtf8(subject.data(), qsizetype(subject.size()));
     if (const QString advice = adviceFor(error); !advice.isEmpty())
         message += "\n\n" + advice;
+    giveRoomForTheBox();
     QMessageBox::critical(nullptr, program, message);
 }
 

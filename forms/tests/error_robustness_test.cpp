@@ -6,9 +6,13 @@
 
 #include <QCoreApplication>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "room_for_the_box.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "forms/picture.h"
@@ -150,4 +155,37 @@ TEST(ReportingTheError, WhatEscapesAHandlerBecomesTheRuntimeError)
     EXPECT_NE(reported[1].find("/nonexistent/forms/file"), std::string::npos) << reported[1];
     EXPECT_EQ(reported[2], "out of memory");
     EXPECT_EQ(reported[3], "invalid operation: an unknown failure");
+}
+
+// A program that ran out of address space under a limit still has room for
+// the message box: held from the start, given back just before the box.
+TEST(ReportingTheError, RoomForTheBoxIsLeftWhenTheAddressSpaceRunsOut)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            holdRoomForTheBox();
+            long mappedKiB = 0;
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmSize:", 0) == 0)
+                    mappedKiB = std::atol(line.c_str() + 7);
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(mappedKiB + 8192) << 10;
+            setrlimit(RLIMIT_AS, &limit);
+            constexpr std::size_t MiB = std::size_t(1) << 20;
+            while (::mmap(nullptr, MiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+            }
+            const bool ranOut = ::mmap(nullptr, 16 * MiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                == MAP_FAILED;
+            giveRoomForTheBox();
+            const bool roomAgain = ::mmap(nullptr, 16 * MiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                                          0) != MAP_FAILED;
+            std::_Exit(ranOut && roomAgain ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
