@@ -133,12 +133,6 @@ PictureData::PictureData(QSize size, QImage half, std::string description)
     addHalves();
 }
 
-namespace {
-
-constexpr qint64 kHalvedWhenNeeded = qint64(4) << 20;
-
-}  // namespace
-
 void PictureData::addHalves()
 {
     // The thread reads its own reference to the first level's pixels, which
@@ -158,7 +152,8 @@ void PictureData::addHalves()
     // take the second core from the display server while the first window
     // opens. A larger picture's halves take longer than a key press may
     // wait: they are made on the second core at once.
-    if (qint64(levels_.front().sizeInBytes()) <= kHalvedWhenNeeded)
+    constexpr qint64 halvedWhenNeeded = qint64(4) << 20;
+    if (qint64(levels_.front().sizeInBytes()) <= halvedWhenNeeded)
         smaller_ = std::async(std::launch::deferred, std::move(work));
     else
         smaller_ = startOnSecondCore(std::move(work));
