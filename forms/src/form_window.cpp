@@ -6,7 +6,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -37,17 +36,6 @@ FormWindow::FormWindow(Form& form, const FormSettings& settings)
 }
 
 FormWindow::~FormWindow() = default;
-
-void FormWindow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // Some window managers restore a window that offers no maximize button
-    // all the same; such a form goes back to maximized.
-    if (event->type() == QEvent::WindowStateChange && !settings_.MaxButton
-        && settings_.WindowState == WindowStates::Maximized
-        && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        QTimer::singleShot(0, this, [this] { showMaximized(); });
-}
 
 void FormWindow::addControl(SurfaceWidget* control)
 {
@@ -99,7 +87,9 @@ void FormWindow::showForm()
         }
     if (settings_.WindowState == WindowStates::Maximized) {
         // Without a window manager the maximized state alone changes nothing:
-        // the geometry is what fills the screen there.
+        // the geometry is what fills the screen there. Asked once: what the
+        // window manager grants stands, for a compositor may never grant it
+        // (a tiling one), and asking again on every answer never ends.
         if (QScreen* s = screen())
             setGeometry(s->availableGeometry());
         showMaximized();

@@ -107,6 +107,8 @@ bool Process::running()
     return process_->state() != QProcess::NotRunning;
 }
 
+qint64 Process::pid() const { return process_ ? process_->processId() : 0; }
+
 void Process::stop()
 {
     if (!process_ || process_->state() == QProcess::NotRunning)

@@ -36,6 +36,7 @@ public:
 
     bool running();
     void stop();
+    qint64 pid() const;
 
 private:
     std::unique_ptr<QProcess> process_;

@@ -1,12 +1,14 @@
 // Both viewers under a real window manager (openbox): vantage fills the work
-// area maximized and stays so; glimpse opens at its layout size and can be
+// area maximized and rests, whatever the manager grants later; glimpse opens at its layout size and can be
 // resized without its surface moving or stretching.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QThread>
 
 #include <string>
 
+#include "cpu_time.h"
 #include "desktop_support.h"
 
 using namespace desktop;
@@ -89,25 +91,26 @@ TEST_F(WindowManager, VantageOpensMaximizedAndAsksForNoMaximizeButton)
     EXPECT_EQ(hints[1] & (functionMinimize | functionClose), functionMinimize | functionClose);
 }
 
-// Without a maximize button there must be no way back to a normal window,
-// yet openbox restores one from its restore button, a double click on the
-// title bar, its window menu or wmctrl. Off until the form maximizes itself
-// again when it is restored.
-TEST_F(WindowManager, VantageStaysMaximizedWhenToldToRestore)
+// The window asks to be maximized once; what the window manager grants
+// stands, even a restore the hints asked it not to offer. Asking again on
+// every answer spins with a manager that never grants it.
+TEST_F(WindowManager, VantageTakesWhatTheWindowManagerGrantsAndRests)
 {
     Process vantage = startViewer(x, DESKTOP_VANTAGE, drive);
     const unsigned long window = x.waitForWindow(vantageTitle);
     ASSERT_NE(window, 0u) << viewerLog(x, DESKTOP_VANTAGE);
     ASSERT_TRUE(waitUntil([&] { return fillsWorkArea(window); }));
+    EXPECT_TRUE(x.keys({"Up"}));
+    EXPECT_LE(support::cpuUsedOver(vantage.pid(), 2000), 60) << "ms of CPU in 2 s, maximized";
 
     const std::string id = std::to_string(window);
     ASSERT_EQ(x.tool({"wmctrl", "-i", "-r", id, "-b", "toggle,maximized_vert,maximized_horz"}).status, 0);
-    // The window manager answers by a property change; give it the chance
-    // before looking at the outcome.
-    waitUntil([&] { return !maximized(window); }, 3000);
-    EXPECT_TRUE(waitUntil([&] { return fillsWorkArea(window); }))
-        << "state " << x.property(window, "_NET_WM_STATE") << ", framed "
-        << describe(framed(window)) << ", work area " << describe(workArea());
+    ASSERT_TRUE(waitUntil([&] { return !maximized(window); }, 3000));
+    // Settled: the window manager's answers are in.
+    QThread::msleep(500);
+    EXPECT_LE(support::cpuUsedOver(vantage.pid(), 2000), 60) << "ms of CPU in 2 s, restored";
+    EXPECT_FALSE(maximized(window)) << x.property(window, "_NET_WM_STATE");
+    EXPECT_TRUE(vantage.running());
 }
 
 TEST_F(WindowManager, GlimpseOpensAtItsSizeAndResizesAroundAFixedSurface)
