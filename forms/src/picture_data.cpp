@@ -99,6 +99,16 @@ bool largerThanEveryScreen(QSize size)
 
 namespace {
 
+// Restored however a drawing ends: no memory for a scaled copy leaves
+// through an exception, and the painter goes on.
+struct SavedPainter {
+    explicit SavedPainter(QPainter& p) : painter(p) { painter.save(); }
+    ~SavedPainter() { painter.restore(); }
+    SavedPainter(const SavedPainter&) = delete;
+    SavedPainter& operator=(const SavedPainter&) = delete;
+    QPainter& painter;
+};
+
 QImage::Format keptFormat(const QImage& image)
 {
     // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
@@ -227,13 +237,7 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
     const bool enlarging = device.width() >= full.width() && device.height() >= full.height();
     const QSize surface = painter.device() ? QSize(painter.device()->width(), painter.device()->height())
                                            : QSize();
-    // Restored however the drawing ends: no memory for the scaled copy
-    // leaves through here, and the painter goes on.
-    struct Saved {
-        explicit Saved(QPainter& p) : painter(p) { painter.save(); }
-        ~Saved() { painter.restore(); }
-        QPainter& painter;
-    } saved(painter);
+    const SavedPainter saved(painter);
     if (enlarging && (size == full.size() || qint64(size.width()) * size.height()
                                                  > qint64(surface.width()) * surface.height())) {
         // At its own size, or enlarged past what the surface can show: drawn
@@ -250,6 +254,21 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
         painter.setTransform(QTransform());
         painter.drawImage(snapped, copy);
     }
+}
+
+void PictureData::drawAtOwnSize(QPainter& painter, QPointF topLeft) const
+{
+    const QRectF target(topLeft, QSizeF(size_));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (keepsOnlyHalves() || ratio != std::round(ratio) || painter.transform().type() > QTransform::TxTranslate) {
+        draw(painter, target);
+        return;
+    }
+    // Each picture pixel repeated, not interpolated: a fine pattern stays
+    // as sharp as at scale 1.
+    const SavedPainter saved(painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, levels_.front());
 }
 
 void PictureData::drawClipped(QPainter& painter, const QRectF& box) const

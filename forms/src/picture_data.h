@@ -56,6 +56,11 @@ public:
     // Draws the whole picture stretched into `target` (the painter's logical
     // coordinates), filtered by area when shrinking and smoothly when enlarging.
     void draw(QPainter& painter, const QRectF& target) const;
+    // Draws the picture at its own size, one picture pixel to one logical
+    // pixel, from `topLeft`: at a whole-number device pixel ratio each
+    // becomes a crisp block of device pixels, at a fractional one it is
+    // smoothed.
+    void drawAtOwnSize(QPainter& painter, QPointF topLeft) const;
     // Draws the picture at its own size from `box`'s top-left corner, only
     // the part inside `box`: the cost is that of the box, however large the
     // picture.

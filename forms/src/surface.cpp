@@ -125,7 +125,7 @@ void Surface::paintClean(const QRect& area)
         painter.setClipRect(toLogical(area));
         if (backdrop_->isOpaque())
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-        backdrop_->draw(painter, QRectF(QPointF(0, 0), QSizeF(backdrop_->size())));
+        backdrop_->drawAtOwnSize(painter, QPointF(0, 0));
     }
 }
 

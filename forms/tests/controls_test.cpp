@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "forms/form.h"
@@ -16,6 +17,7 @@
 #include "forms/keys.h"
 #include "form_window.h"
 #include "picture_data.h"
+#include "surface.h"
 #include "surface_widget.h"
 #include "test_support.h"
 
@@ -120,6 +122,37 @@ TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
         }
         EXPECT_LE(worst, row.tolerance);
         EXPECT_EQ(picture.data()->corner().data(), form.Picture1(1).Picture().data()->corner().data());
+    }
+}
+
+// The backdrop at its own size, one picture pixel to one logical pixel: at a
+// whole-number scale each becomes a crisp block, at a fractional one it is
+// smoothed rather than dropped or doubled unevenly.
+TEST(PictureBox, ABackdropIsCrispAtAWholeScaleAndSmoothAtAFractionalOne)
+{
+    QImage checker(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const PictureData backdrop(checker);
+    for (const qreal ratio : {1.0, 2.0, 3.0, 1.5}) {
+        SCOPED_TRACE(ratio);
+        Surface surface(Qt::red);
+        surface.setSize(QSize(16, 16), ratio);
+        surface.setBackdrop(&backdrop);
+        const QImage& image = surface.image();
+        int greys = 0, wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb shown = image.pixel(x, y);
+                const QRgb picture = checker.pixel(int(x / ratio), int(y / ratio));
+                greys += qRed(shown) > 0 && qRed(shown) < 255;
+                wrong += shown != picture;
+            }
+        if (ratio == std::round(ratio))
+            EXPECT_EQ(wrong, 0) << "device pixels unlike their picture pixel";
+        else
+            EXPECT_GT(greys, 0) << "a fractional scale shows some pixels wider than others";
     }
 }
 

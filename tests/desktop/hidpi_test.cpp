@@ -10,12 +10,14 @@
 #include <tuple>
 
 #include "desktop_support.h"
+#include "frames.h"
 
 using namespace desktop;
 
 namespace {
 
-// The pictures: a blue backdrop larger than any surface and a subject whose
+// The pictures: a blue backdrop larger than any surface, with a fine
+// checkerboard that must stay black and white, and a subject whose
 // red channel climbs one step per column, so that a picture painted at half
 // resolution and stretched shows pairs of equal columns.
 bool isBackdrop(QRgb p) { return qRed(p) <= 16 && qGreen(p) <= 16 && qBlue(p) >= 239; }
@@ -84,7 +86,7 @@ protected:
     {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
         drive = x.scratch() + "/drive";
-        saveSolid(drive + "/" + GetParam().backdrop, QSize(1000, 800), QColor(0, 0, 255));
+        e2e::saveCheckeredBackdrop(QString::fromStdString(drive + "/" + GetParam().backdrop), QSize(1000, 800));
         saveHorizontalGradient(drive + "/b.bmp", QSize(256, 256), QColor(0, 128, 0),
                                QColor(255, 128, 0));
         saveGrid(drive);
@@ -115,6 +117,8 @@ protected:
             return m.surface == expectedSurface;
         });
         EXPECT_EQ(describe(m.surface), describe(expectedSurface)) << "the surface";
+        // The backdrop at its own size: each of its pixels a crisp block.
+        EXPECT_EQ(e2e::checkerMismatch(shot, expectedSurface.topLeft(), scale).toStdString(), "");
 
         // Any key paints the subject from the starting distance; wait for two
         // grabs that agree, so the picture is complete.

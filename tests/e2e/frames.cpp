@@ -1,8 +1,11 @@
 #include "frames.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRect>
 #include <QRegion>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +20,40 @@ double apparent(double distance) { return 4 * std::atan(1 / distance) / 3.1415; 
 
 constexpr QRgb kBackdrop = qRgb(0, 90, 200);
 
+// Where the checkerboard lies in the backdrop: clear of the subject at
+// the starting distance in either viewer.
+const QRect kChecker(100, 100, 32, 32);
+
 }  // namespace
+
+void saveCheckeredBackdrop(const QString& path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    for (int y = kChecker.top(); y <= kChecker.bottom(); ++y)
+        for (int x = kChecker.left(); x <= kChecker.right(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path, "BMP"))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+QString checkerMismatch(const QImage& screen, QPoint surface, int scale)
+{
+    for (int y = kChecker.top(); y <= kChecker.bottom(); ++y)
+        for (int x = kChecker.left(); x <= kChecker.right(); ++x) {
+            const QRgb want = (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx) {
+                    const QPoint at = surface + QPoint(x * scale + dx, y * scale + dy);
+                    const QRgb got = screen.pixel(at) & 0xffffff;
+                    if (got != (want & 0xffffff))
+                        return QString("checkerboard pixel %1,%2 shows %3 at device pixel %4,%5")
+                            .arg(x).arg(y).arg(got, 6, 16, QChar('0')).arg(at.x()).arg(at.y());
+                }
+        }
+    return {};
+}
 
 namespace vantage {
 

@@ -13,6 +13,14 @@
 
 namespace e2e {
 
+// A blue backdrop of `size` with a one-pixel black-and-white checkerboard
+// in it, for scaled displays, where a soft backdrop turns it grey.
+void saveCheckeredBackdrop(const QString& path, QSize size);
+// Empty when the checkerboard shows crisp on `screen` at a whole-number
+// `scale`: each of its pixels one block of scale x scale device pixels,
+// black or white. `surface` is the surface's top-left in device pixels.
+QString checkerMismatch(const QImage& screen, QPoint surface, int scale);
+
 namespace vantage {
 
 inline const QString kTitle = "Пробный виртуальный проект";

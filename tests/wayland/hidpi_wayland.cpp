@@ -14,7 +14,8 @@ using namespace wayland;
 
 namespace {
 
-// A blue backdrop larger than any surface and a subject whose red channel
+// A blue backdrop larger than any surface, with a fine checkerboard that
+// must stay black and white, and a subject whose red channel
 // climbs one step per column: painted at half resolution and stretched, it
 // shows pairs of equal columns.
 bool isBackdrop(QRgb p) { return qRed(p) <= 16 && qGreen(p) <= 16 && qBlue(p) >= 239; }
@@ -54,9 +55,7 @@ TEST_P(HiDpiWayland, SurfaceAtTwiceTheDevicePixelsAndSubjectSharp)
     ASSERT_TRUE(session.failure().isEmpty()) << session.failure().toStdString();
 
     const QString drive = session.newFolder("drive");
-    QImage backdrop(1000, 800, QImage::Format_RGB32);
-    backdrop.fill(QColor(0, 0, 255));
-    ASSERT_TRUE(backdrop.save(QDir(drive).filePath(v.backdrop), "BMP"));
+    ASSERT_NO_FATAL_FAILURE(e2e::saveCheckeredBackdrop(QDir(drive).filePath(v.backdrop), QSize(1000, 800)));
     ASSERT_NO_FATAL_FAILURE(saveGradient(QDir(drive).filePath("b.bmp")));
     ASSERT_NO_FATAL_FAILURE(e2e::writeGrid(QDir(drive).filePath(e2e::glimpse::kGrid), 1600));
 
@@ -73,6 +72,10 @@ TEST_P(HiDpiWayland, SurfaceAtTwiceTheDevicePixelsAndSubjectSharp)
         return found == surface ? QString() : "backdrop covers " + e2e::describe(found);
     });
     ASSERT_TRUE(painted.isEmpty()) << painted.toStdString() << ", expected " << e2e::describe(surface).toStdString();
+    // The backdrop at its own size: each of its pixels a crisp 2 x 2 block.
+    const QString crisp = session.waitForScreen(
+        [&](const QImage& shot) { return e2e::checkerMismatch(shot, surface.topLeft(), 2); });
+    EXPECT_TRUE(crisp.isEmpty()) << crisp.toStdString();
 
     const ToolResult keys = session.keys({"space"});
     ASSERT_EQ(keys.exitCode, 0) << keys.err.toStdString();
