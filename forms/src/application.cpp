@@ -20,6 +20,7 @@
 #include "forms/drive.h"
 #include "installed.h"
 #include "messages.h"
+#include "process_limits.h"
 #include "program_files.h"
 #include "room_for_the_box.h"
 #include "second_core.h"
@@ -127,6 +128,7 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv, const Program& program)
 {
     openStandardStreams();  // before anything opens a file
+    requireProcessLimits(programName(argv));
     holdRoomForTheBox();
     // Standard error may be a pipe nobody reads any more: the message box
     // and the exit status must still follow a runtime error.

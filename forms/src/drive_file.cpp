@@ -30,6 +30,10 @@ DriveFile::DriveFile(std::string_view programPath)
         }
         if (error == EACCES)
             raise(ErrorCode::PermissionDenied, description_);
+        // The file may well be there: the process, or the system, has no
+        // descriptor left to open it with.
+        if (error == EMFILE || error == ENFILE)
+            raise(ErrorCode::TooManyOpenFiles, description_);
         if (error == ENXIO)  // a socket, or a device with nothing behind it
             raise(ErrorCode::FileNotFound, description_ + ": not a plain file");
         raise(ErrorCode::FileNotFound, description_ + ": cannot be read (" + std::strerror(error) + ")");

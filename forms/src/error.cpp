@@ -29,6 +29,7 @@ const char* reasonText(ErrorCode code)
     case ErrorCode::OutOfMemory: return QT_TRANSLATE_NOOP("forms", "out of memory");
     case ErrorCode::PermissionDenied: return QT_TRANSLATE_NOOP("forms", "permission denied");
     case ErrorCode::ItemTooLong: return QT_TRANSLATE_NOOP("forms", "item too long");
+    case ErrorCode::TooManyOpenFiles: return QT_TRANSLATE_NOOP("forms", "too many open files");
     }
     return "error";
 }

@@ -111,5 +111,17 @@
         <source>Walk up to a picture and back away from it: Up steps nearer and Down farther, in whole steps between 1 and 50.</source>
         <translation>Подойдите к картинке и отойдите от неё: стрелка вверх — ближе, стрелка вниз — дальше, целыми шагами от 1 до 50.</translation>
     </message>
+    <message>
+        <source>too many open files</source>
+        <translation>слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>at most %1 files may be open, and %2 are needed</source>
+        <translation>открыто может быть не больше %1 файлов, а нужно %2</translation>
+    </message>
+    <message>
+        <source>the address space is limited to %1 MiB, and %2 MiB are needed</source>
+        <translation>адресное пространство ограничено %1 МиБ, а нужно %2 МиБ</translation>
+    </message>
 </context>
 </TS>

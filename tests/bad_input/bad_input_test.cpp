@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,6 +25,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "drive.h"
 #include "x_close.h"
@@ -44,16 +46,18 @@ void dropFileCapabilities()
 
 // A viewer as the tests start it, with `driveDir` as its drive x:: it dies
 // with the test run, holds no capability to read past permissions, and has
-// `limitBytes` of address space if given.
-support::Program asAUser(const QString& path, const QString& driveDir, long long limitBytes = 0)
+// `limit` of the process resource `resource` (address space by default)
+// if given.
+support::Program asAUser(const QString& path, const QString& driveDir, long long limit = 0,
+                         int resource = RLIMIT_AS)
 {
     support::Program program = support::XSession::display().program(path, driveDir);
-    program.process().setChildProcessModifier([limitBytes] {
+    program.process().setChildProcessModifier([limit, resource] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         dropFileCapabilities();
-        if (limitBytes) {
-            const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
-            ::setrlimit(RLIMIT_AS, &limit);
+        if (limit) {
+            const rlimit both{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(static_cast<__rlimit_resource_t>(resource), &both);
         }
     });
     return program;
@@ -645,6 +649,74 @@ TEST(Hostile, WindowNameReadsTheSameInAnyLocale)
     ASSERT_TRUE(closeWindow(window));
     ASSERT_TRUE(program.waitForExit(10000));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// Limits too tight for a window: each on its own, every open-file count from
+// 3 to 12 and address space from 64 to 512 MB, with and without a key. The
+// program ends with one line and status 1, or runs normally; never a
+// signal, a hang or a page of a library's complaints. With 3 descriptors or
+// 64 MB the system's loader cannot load the program: its own one line and
+// status 127.
+TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    // A session bus, as on a desktop: Qt's accessibility waits on it.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no session bus";
+    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    writeFile(fs::path(drive.path().toStdString()) / "p.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
+    support::writeGrid(drive.path() + "/" + support::kGridFile, 1600);
+
+    struct Limit {
+        int resource;
+        long long value;
+        bool key;
+    };
+    std::vector<Limit> limits;
+    for (long long files = 3; files <= 12; ++files)
+        limits.push_back({RLIMIT_NOFILE, files, false});
+    for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
+        for (const bool key : {false, true})
+            limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
+    for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
+        for (const Limit& limit : limits) {
+            const std::string name = std::string(programName(viewer)) + (limit.resource == RLIMIT_AS ? " --as=" : " --nofile=")
+                                     + std::to_string(limit.value) + (limit.key ? " and a key" : "");
+            SCOPED_TRACE(name);
+            support::Program program = asAUser(programFile(viewer), drive.path(), limit.value, limit.resource);
+            program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);
+            ASSERT_TRUE(program.start());
+            bool shown = false;
+            for (int i = 0; i < 200 && !shown && program.running(); ++i)
+                shown = x().visibleWindowExists(mainTitle(viewer)) || (QThread::msleep(100), false);
+            if (!shown) {
+                ASSERT_TRUE(program.waitForExit(1000)) << "neither a window nor an end";
+                const QString err = program.standardError();
+                EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+                if (program.exitCode() == 127)
+                    EXPECT_TRUE(err.contains("error while loading shared libraries")) << err.toStdString();
+                else
+                    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+                continue;
+            }
+            if (limit.key) {
+                x().keys({"Up"});
+                QThread::msleep(300);
+            }
+            EXPECT_TRUE(program.running());
+            EXPECT_FALSE(x().visibleWindowExists("^" + QString(programName(viewer)) + "$")) << "an error box";
+            EXPECT_EQ(program.standardError().toStdString(), "");
+            EXPECT_TRUE(closeWindow(x().waitForWindow(mainTitle(viewer))));
+            EXPECT_TRUE(program.waitForExit(10000));
+            EXPECT_EQ(program.exitCode(), 0);
+        }
+    bus.kill();
+    bus.waitForFinished();
 }
 
 int main(int argc, char** argv)

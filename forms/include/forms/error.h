@@ -23,6 +23,7 @@ enum class ErrorCode {
     OutOfMemory,
     PermissionDenied,
     ItemTooLong,
+    TooManyOpenFiles,
 };
 
 // The reason in words, as the message shows it ("file not found", ...).

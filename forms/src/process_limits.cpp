@@ -1,0 +1,60 @@
+#include "process_limits.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "forms/error.h"
+#include "translation.h"
+
+namespace forms {
+
+namespace {
+
+// Qt opens a few descriptors for its display connection and wake-ups, one
+// for each plugin it loads, fonts and pictures besides: a few dozen at
+// most. The usual soft limit is 1024.
+constexpr rlim_t neededFiles = 64;
+// A window with its libraries maps about 350 MiB, the message box and a
+// thread's stack more; below this, allocations inside Qt fail where it
+// does not check them (a crash), or a thread it waits for never starts.
+constexpr rlim_t neededAddressSpace = rlim_t(448) << 20;
+
+[[noreturn]] void tooTight(const char* program, ErrorCode code, const QString& detail)
+{
+    const QString line = QStringLiteral("%1: %2: %3\n").arg(QString::fromUtf8(program), translated(reasonText(code)), detail);
+    const QByteArray bytes = line.toLocal8Bit();
+    (void)!::write(STDERR_FILENO, bytes.constData(), std::size_t(bytes.size()));
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void requireProcessLimits(const char* program)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < neededFiles) {
+        // What the hard limit allows is taken, as far as needed.
+        rlimit raised = files;
+        raised.rlim_cur = neededFiles;
+        const rlim_t allowed = files.rlim_max < neededFiles ? files.rlim_max : files.rlim_cur;
+        if (files.rlim_max < neededFiles || ::setrlimit(RLIMIT_NOFILE, &raised) != 0)
+            tooTight(program, ErrorCode::TooManyOpenFiles,
+                     translated(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"))
+                         .arg(qulonglong(allowed))
+                         .arg(qulonglong(neededFiles)));
+    }
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < neededAddressSpace)
+        tooTight(program, ErrorCode::OutOfMemory,
+                 translated(QT_TRANSLATE_NOOP("forms", "the address space is limited to %1 MiB, and %2 MiB are needed"))
+                     .arg(qulonglong(space.rlim_cur >> 20))
+                     .arg(qulonglong(neededAddressSpace >> 20)));
+}
+
+}  // namespace forms
