@@ -60,7 +60,8 @@ list(APPEND expected
   ${DATADIR}/${DATA_NAME}/demo/x/p2.bmp
   ${DATADIR}/${DATA_NAME}/demo/x/b.bmp
   "${DATADIR}/${DATA_NAME}/demo/x/Игровые проекты/Rockpool/library/tarn1.pic"
-  ${DATADIR}/${DATA_NAME}/translations/forms_ru.qm)
+  ${DATADIR}/${DATA_NAME}/translations/forms_ru.qm
+  ${DATADIR}/doc/${DATA_NAME}/LICENSE)
 
 set(failures "")
 foreach(file IN LISTS expected)
