@@ -48,6 +48,7 @@ foreach(viewer IN LISTS VIEWERS)
   list(APPEND expected
     ${BINDIR}/${viewer}
     ${DATADIR}/applications/${viewer}.desktop
+    ${DATADIR}/metainfo/org.example.${viewer}.metainfo.xml
     ${HICOLOR}/scalable/apps/${viewer}.svg)
   foreach(size IN LISTS ICON_SIZES)
     list(APPEND expected ${HICOLOR}/${size}x${size}/apps/${viewer}.png)
