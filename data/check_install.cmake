@@ -49,6 +49,7 @@ foreach(viewer IN LISTS VIEWERS)
     ${BINDIR}/${viewer}
     ${DATADIR}/applications/${viewer}.desktop
     ${DATADIR}/metainfo/org.example.${viewer}.metainfo.xml
+    ${MANDIR}/man1/${viewer}.1.gz
     ${HICOLOR}/scalable/apps/${viewer}.svg)
   foreach(size IN LISTS ICON_SIZES)
     list(APPEND expected ${HICOLOR}/${size}x${size}/apps/${viewer}.png)
