@@ -48,6 +48,8 @@ foreach(viewer IN LISTS VIEWERS)
   list(APPEND expected
     ${BINDIR}/${viewer}
     ${DATADIR}/applications/${viewer}.desktop
+    ${DATADIR}/metainfo/org.example.${viewer}.metainfo.xml
+    ${MANDIR}/man1/${viewer}.1.gz
     ${HICOLOR}/scalable/apps/${viewer}.svg)
   foreach(size IN LISTS ICON_SIZES)
     list(APPEND expected ${HICOLOR}/${size}x${size}/apps/${viewer}.png)
@@ -60,7 +62,8 @@ list(APPEND expected
   ${DATADIR}/${DATA_NAME}/demo/x/p2.bmp
   ${DATADIR}/${DATA_NAME}/demo/x/b.bmp
   "${DATADIR}/${DATA_NAME}/demo/x/Игровые проекты/Rockpool/library/tarn1.pic"
-  ${DATADIR}/${DATA_NAME}/translations/forms_ru.qm)
+  ${DATADIR}/${DATA_NAME}/translations/forms_ru.qm
+  ${DATADIR}/doc/${DATA_NAME}/LICENSE)
 
 set(failures "")
 foreach(file IN LISTS expected)

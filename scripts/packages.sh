@@ -16,6 +16,7 @@ TEST_PACKAGES=(
   desktop-file-utils openbox wmctrl
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks
   dpkg-dev file lintian           # building the Debian package and checking it
+  appstream man-db                # checking its software-centre entries and manuals
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 

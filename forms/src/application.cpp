@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -64,13 +65,18 @@ struct StartedApplication {
 
 // The program's installed hicolor PNGs, every size there is, read as PNG
 // by name: finding the format by asking every image plugin would load them
-// all, and their libraries, at start-up.
+// all, and their libraries, at start-up. Other packages' programs fill
+// hicolor with sizes we install no icon in: those are skipped, as a reader
+// given a file it cannot open complains on standard error.
 QList<QImage> readIconImages(const QString& name)
 {
     QList<QImage> images;
     const QDir hicolor(QString::fromStdString(installedIcons().string()));
     for (const QString& size : hicolor.entryList({QStringLiteral("*x*")}, QDir::Dirs)) {
-        QImageReader reader(hicolor.filePath(size + "/apps/" + name + ".png"), "png");
+        QFile file(hicolor.filePath(size + "/apps/" + name + ".png"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QImageReader reader(&file, "png");
         reader.setAutoDetectImageFormat(false);
         if (QImage image = reader.read(); !image.isNull())
             images << image;

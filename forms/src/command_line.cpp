@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "forms_help.h"
 #include "program_files.h"
 #include "forms/application.h"
 #include "forms/drive.h"
@@ -29,13 +30,10 @@ QString helpText(const Program& program)
     } catch (const RuntimeError& error) {
         folder = QString::fromUtf8(error.what());
     }
-    QString text = translated(QT_TRANSLATE_NOOP("forms", "Usage: %1 [--help] [--version]")).arg(name);
+    // The words come from forms/help/viewer.help, as the manual's do.
+    QString text = translated(help::usage).arg(name);
     text += "\n\n" + translated(std::string(program.summary).c_str()) + "\n\n";
-    text += translated(QT_TRANSLATE_NOOP("forms",
-                                         "Drive x: is the folder\n  %1\n(set FORMS_DRIVE_X to name "
-                                         "another one). The files read from it:"))
-                .arg(folder)
-            + "\n";
+    text += translated(help::drive).arg(folder) + "\n";
     qsizetype width = 0;
     for (const ProgramFile& file : program.files)
         width = std::max(width, QString::fromUtf8(file.path.data(), qsizetype(file.path.size())).size());
@@ -43,10 +41,7 @@ QString helpText(const Program& program)
         text += "  "
                 + QString::fromUtf8(file.path.data(), qsizetype(file.path.size())).leftJustified(width)
                 + "  " + fileUseText(file.use) + "\n";
-    text += "\n"
-            + translated(QT_TRANSLATE_NOOP("forms", "Keys: Up steps nearer, Down steps farther away, "
-                                                    "any key draws the picture again."))
-            + "\n";
+    text += "\n" + translated(help::keys) + "\n";
     return text;
 }
 

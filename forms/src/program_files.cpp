@@ -7,6 +7,7 @@
 
 #include "forms/drive.h"
 #include "forms/error.h"
+#include "forms_help.h"
 #include "translation.h"
 
 namespace forms {
@@ -14,9 +15,9 @@ namespace forms {
 QString fileUseText(FileUse use)
 {
     switch (use) {
-    case FileUse::Backdrop: return translated(QT_TRANSLATE_NOOP("forms", "the backdrop picture"));
-    case FileUse::Subject: return translated(QT_TRANSLATE_NOOP("forms", "the subject picture"));
-    case FileUse::Grid: return translated(QT_TRANSLATE_NOOP("forms", "the grid file"));
+    case FileUse::Backdrop: return translated(help::backdrop);
+    case FileUse::Subject: return translated(help::subject);
+    case FileUse::Grid: return translated(help::grid);
     }
     return {};
 }

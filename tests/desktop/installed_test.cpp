@@ -1,8 +1,9 @@
 // The programs as a user gets them: installed under a prefix of their own and
 // started from the menu, with a fresh home and no FORMS_DRIVE_X. The first
-// start fills the drive folder with the installed demo and shows it; the
-// window carries its icon and the class of its desktop entry; messages come
-// in the user's language; --help and --version answer from the install.
+// start fills the drive folder with the installed demo and shows it, saying
+// nothing; the window carries its icon and the class of its desktop entry;
+// messages come in the user's language; --help and --version answer from
+// the install.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -63,6 +64,8 @@ private:
         }
         if (result.status != 0)
             error = "cmake --install failed:\n" + result.out;
+        // Other packages' icons make hicolor sizes this install has none in.
+        fs::create_directories(fs::path(prefix) / "share/icons/hicolor/192x192/apps");
     }
 };
 
@@ -146,6 +149,9 @@ TEST_P(Installed, FirstStartShowsTheDemoInAWindowOfItsOwn)
     });
     for (const char* size : {"Icon (16 x 16)", "Icon (128 x 128)"})
         EXPECT_TRUE(hasSize(size)) << size << " missing from " << icon.substr(0, 200);
+
+    // Started from the menu with nothing wrong, it says nothing.
+    EXPECT_EQ(viewerLog(x, "viewer"), "");
 }
 
 TEST_P(Installed, AFolderThatIsThereIsNeverFilledAndMessagesSpeakTheUsersLanguage)

@@ -19,7 +19,8 @@ case "\$*" in *install*) exit 1 ;; esac
 STUB
 chmod +x "$work"/bin/*
 
-if PATH="$work/bin:$PATH" "$ROOT/scripts/run" vantage >"$work/out" 2>&1; then
+# A display, so that it goes on to the packages (the test never gets further).
+if DISPLAY=:99 PATH="$work/bin:$PATH" "$ROOT/scripts/run" vantage >"$work/out" 2>&1; then
   echo "scripts/run went on after the packages failed to install"; exit 1
 fi
 asked=" $(grep -h install "$work/apt.log" || true) "
