@@ -30,6 +30,26 @@ int Picture::pixelHeight() const { return data_ ? data_->size().height() : 0; }
 
 namespace {
 
+// The format a decoder of Qt knows a file that is not read as, if any.
+// Qt's guess stops at the first decoder that says yes, and its icon decoder
+// says yes to a TGA, which the first bytes have ruled out: then the
+// decoders of the formats not read are asked one by one.
+QByteArray formatNotRead(QFile& file)
+{
+    const QByteArray guess = QImageReader::imageFormat(&file);
+    if (!isRasterFormat(guess.toStdString()))
+        return guess;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        if (isRasterFormat(format.toStdString()))
+            continue;
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.canRead())
+            return format;
+    }
+    return {};
+}
+
 // `corner`: only the top-left part of that size, at full resolution, not
 // shared with other loads (see loadPictureCorner).
 Picture loadPicture(std::string_view path, std::optional<QSize> corner)
@@ -56,7 +76,7 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     const std::string format = rasterFormat(fd);
     if (format.empty()) {
         // Named, when some decoder knows it, so that the message says why.
-        const QByteArray other = QImageReader::imageFormat(&file);
+        const QByteArray other = formatNotRead(file);
         raise(ErrorCode::NotAPicture,
               description + ": "
                   + (other.isEmpty() ? translatedText(QT_TRANSLATE_NOOP("forms", "no picture format that is read"))

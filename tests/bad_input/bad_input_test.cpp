@@ -161,6 +161,7 @@ enum class Kind {
     Windows1251,
     Svg,               // an SVG that loads itself, under the picture's name
     Ppm,               // a PPM, a format Qt reads and the runtime does not
+    Tga,               // a TGA: no magic number, and its first bytes could start a cursor file
     SymlinkLoop,       // a link to itself: opening it fails with the system's reason
     XbmClaims16384,    // an XBM claiming 16384 x 16384 with a few bytes
     TruncatedPng,
@@ -242,6 +243,17 @@ void prepare(const Case& c, const fs::path& drive)
                         "<image href='" + file.string() + "' width='64' height='64'/></svg>\n");
         break;
     case Kind::Ppm: writeFile(file, "P6\n2 1\n255\n" + std::string(6, '\x7f')); break;
+    case Kind::Tga: {
+        // 2 x 1 pixels, 24-bit true colour, and the footer that Qt's decoder
+        // needs to know the file.
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = 2;
+        tga[14] = 1;
+        tga[16] = 24;
+        writeFile(file, tga + std::string(6, '\x40') + std::string(8, '\0') + "TRUEVISION-XFILE." + '\0');
+        break;
+    }
     case Kind::SymlinkLoop: fs::create_symlink(file.filename(), file); break;
     case Kind::XbmClaims16384:
         writeFile(file, "#define b_width 16384\n#define b_height 16384\nstatic char b_bits[] = {\n"
@@ -427,6 +439,7 @@ std::vector<Case> cases()
         {"garbage", Kind::Garbage, "not a picture"},
         {"svg_that_loads_itself", Kind::Svg, "not a picture", false, "svg pictures are not read"},
         {"ppm", Kind::Ppm, "not a picture", false, "ppm pictures are not read"},
+        {"tga", Kind::Tga, "not a picture", false, "tga pictures are not read"},
         {"link_to_itself", Kind::SymlinkLoop, "file not found", false,
          "cannot be read (Too many levels of symbolic links)"},
         {"xbm_claims_16384_square", Kind::XbmClaims16384, "not a picture"},
