@@ -14,6 +14,7 @@
 #include "picture_load.h"
 #include "pixels.h"
 #include "surface_widget.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -93,7 +94,7 @@ void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single
                               Single height)
 {
     if (!picture.data())
-        raise(ErrorCode::NotAPicture, "PaintPicture was given no picture");
+        raise(ErrorCode::NotAPicture, translatedText(QT_TRANSLATE_NOOP("forms", "PaintPicture was given no picture")));
     widget_->surface().paintPicture(*picture.data(), logicalRect(left, top, width, height));
     widget_->showChanges();
 }
@@ -116,7 +117,8 @@ PictureBox& ControlArray::operator()(std::int16_t index)
     for (auto& element : elements_)
         if (element->Index() == index)
             return *element;
-    raise(ErrorCode::InvalidOperation, "no control array element " + std::to_string(index));
+    raise(ErrorCode::InvalidOperation,
+          translatedText(QT_TRANSLATE_NOOP("forms", "no control array element %1"), index));
 }
 
 const PictureBox& ControlArray::operator()(std::int16_t index) const

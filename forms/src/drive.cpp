@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/error.h"
+#include "translation.h"
 
 namespace fs = std::filesystem;
 
@@ -139,8 +140,9 @@ std::string matchName(const fs::path& dir, const std::string& name, std::string_
         for (const std::string& match : matches)
             listed += (listed.empty() ? "" : ", ") + printable(match);
         raise(last ? ErrorCode::FileNotFound : ErrorCode::PathNotFound,
-              describePath(programPath, dir / name)
-                  + ": more than one name matches without regard to case: " + listed);
+              describePath(programPath, dir / name) + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "more than one name matches without regard to case: %1"),
+                                   listed));
     }
     return matches.empty() ? name : matches.front();
 }
@@ -152,7 +154,8 @@ fs::path hostPath(std::string_view programPath)
     // The system ends a name at a NUL byte: "x:\\..\0" would be the folder
     // above the drive and "b.bmp\0junk" would be b.bmp.
     if (programPath.find('\0') != std::string_view::npos)
-        raise(ErrorCode::PathNotFound, printable(programPath) + " (a name holds a NUL byte)");
+        raise(ErrorCode::PathNotFound,
+              translatedText(QT_TRANSLATE_NOOP("forms", "%1 (a name holds a NUL byte)"), printable(programPath)));
     if (!hasDrive(programPath))
         return fs::path(std::string(programPath));
 
@@ -160,9 +163,9 @@ fs::path hostPath(std::string_view programPath)
     if (root.empty()) {
         const char letter = char(std::toupper(static_cast<unsigned char>(programPath[0])));
         raise(ErrorCode::PathNotFound,
-              printable(programPath) + " (drive " + char(std::tolower(letter))
-                  + ": has no folder: set FORMS_DRIVE_" + letter
-                  + " to one, or HOME to an absolute path)");
+              translatedText(QT_TRANSLATE_NOOP("forms", "%1 (drive %2: has no folder: set FORMS_DRIVE_%3 to one, "
+                                                        "or HOME to an absolute path)"),
+                             printable(programPath), char(std::tolower(letter)), letter));
     }
     std::vector<std::string> resolved;
     for (std::string& part : components(programPath.substr(2))) {
@@ -171,8 +174,8 @@ fs::path hostPath(std::string_view programPath)
         if (part == "..") {
             if (resolved.empty())
                 raise(ErrorCode::PathNotFound,
-                      printable(programPath) + " (climbs above the drive's directory "
-                          + printable(root.string()) + ")");
+                      translatedText(QT_TRANSLATE_NOOP("forms", "%1 (climbs above the drive's directory %2)"),
+                                     printable(programPath), printable(root.string())));
             resolved.pop_back();
             continue;
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "forms/error.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -126,7 +127,7 @@ int ItemReader::get()
 {
     if (++read_ > maxTotalBytes)
         raise(ErrorCode::ItemTooLong,
-              "the items up to item " + std::to_string(itemNumber_) + " take more than 64 MiB");
+              translatedText(QT_TRANSLATE_NOOP("forms", "the items up to item %1 take more than 64 MiB"), itemNumber_));
     return in_.get();
 }
 
@@ -149,8 +150,9 @@ std::optional<Variant> ItemReader::next()
     ++itemNumber_;
     for (std::size_t skipped = 0; isBlank(peek()) || isLineBreak(peek()); ++skipped) {
         if (skipped == maxItemBytes)
-            raise(ErrorCode::ItemTooLong, "more than 1 MiB of blank lines or padding before item "
-                                              + std::to_string(itemNumber_));
+            raise(ErrorCode::ItemTooLong,
+                  translatedText(QT_TRANSLATE_NOOP("forms", "more than 1 MiB of blank lines or padding before item %1"),
+                                 itemNumber_));
         get();
     }
     if (peek() == std::char_traits<char>::eof())
@@ -159,7 +161,7 @@ std::optional<Variant> ItemReader::next()
     const auto take = [this, &length] {
         if (++length > maxItemBytes)
             raise(ErrorCode::ItemTooLong,
-                  "item " + std::to_string(itemNumber_) + " is longer than 1 MiB");
+                  translatedText(QT_TRANSLATE_NOOP("forms", "item %1 is longer than 1 MiB"), itemNumber_));
         return get();
     };
 

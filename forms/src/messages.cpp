@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "forms/error.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -64,13 +65,16 @@ void passOn(QtMsgType type, const QMessageLogContext& context, const QString& me
     std::string reason;
     const QByteArray display = qgetenv("DISPLAY");
     if (!platformWarnings.isEmpty() && platformWarnings.first().contains("connect to display"))
-        reason = display.isEmpty() ? "DISPLAY is not set"
-                                   : "no X server accepts a client at DISPLAY=" + printable(display.toStdString());
+        reason = display.isEmpty()
+                     ? translatedText(QT_TRANSLATE_NOOP("forms", "DISPLAY is not set"))
+                     : translatedText(QT_TRANSLATE_NOOP("forms", "no X server accepts a client at DISPLAY=%1"),
+                                      printable(display.toStdString()));
     else if (!platformWarnings.isEmpty())
         reason = printable(platformWarnings.first().toStdString());
     else
         reason = printable(fatal.section('\n', 0, 0).toStdString());
-    const std::string line = std::string(startingProgram) + ": cannot open the display: " + reason + "\n";
+    const std::string line =
+        translatedText(QT_TRANSLATE_NOOP("forms", "%1: cannot open the display: %2"), startingProgram, reason) + "\n";
     (void)!::write(STDERR_FILENO, line.data(), line.size());
     std::_Exit(1);
 }

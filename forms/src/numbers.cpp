@@ -11,6 +11,7 @@
 #include <string>
 
 #include "forms/error.h"
+#include "translation.h"
 
 namespace forms::checked {
 
@@ -23,6 +24,11 @@ std::string describe(Op op, T a, T b)
     text.precision(std::numeric_limits<T>::max_digits10);
     text << a << ' ' << char(op) << ' ' << b;
     return text.str();
+}
+
+std::string sixteenBits(const std::string& calculation)
+{
+    return translatedText(QT_TRANSLATE_NOOP("forms", "16-bit integer %1"), calculation);
 }
 
 void clearStatus() { std::feclearexcept(FE_ALL_EXCEPT); }
@@ -83,14 +89,14 @@ std::int16_t integer(Op op, std::int16_t a, std::int16_t b)
         break;
     }
     if (result < std::numeric_limits<std::int16_t>::min() || result > std::numeric_limits<std::int16_t>::max())
-        raise(ErrorCode::Overflow, "16-bit integer " + describe(op, int(a), int(b)));
+        raise(ErrorCode::Overflow, sixteenBits(describe(op, int(a), int(b))));
     return std::int16_t(result);
 }
 
 std::int16_t integer(int value)
 {
     if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
-        raise(ErrorCode::Overflow, "16-bit integer " + std::to_string(value));
+        raise(ErrorCode::Overflow, sixteenBits(std::to_string(value)));
     return std::int16_t(value);
 }
 
@@ -102,7 +108,8 @@ float round(double value)
     clearStatus();
     const volatile double x = value;
     const volatile float result = float(x);
-    testStatus([&] { return "single precision of " + std::to_string(value); });
+    testStatus(
+        [&] { return translatedText(QT_TRANSLATE_NOOP("forms", "single precision of %1"), std::to_string(value)); });
     return result;
 }
 
@@ -111,7 +118,7 @@ double atn(double value)
     clearStatus();
     const volatile double x = value;
     const volatile double result = std::atan(x);
-    testStatus([&] { return "arctangent of " + std::to_string(value); });
+    testStatus([&] { return translatedText(QT_TRANSLATE_NOOP("forms", "arctangent of %1"), std::to_string(value)); });
     return result;
 }
 

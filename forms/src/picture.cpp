@@ -21,6 +21,7 @@
 #include "picture_load.h"
 #include "picture_share.h"
 #include "pixel_memory.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -28,6 +29,26 @@ int Picture::pixelWidth() const { return data_ ? data_->size().width() : 0; }
 int Picture::pixelHeight() const { return data_ ? data_->size().height() : 0; }
 
 namespace {
+
+// The format a decoder of Qt knows a file that is not read as, if any.
+// Qt's guess stops at the first decoder that says yes, and its icon decoder
+// says yes to a TGA, which the first bytes have ruled out: then the
+// decoders of the formats not read are asked one by one.
+QByteArray formatNotRead(QFile& file)
+{
+    const QByteArray guess = QImageReader::imageFormat(&file);
+    if (!isRasterFormat(guess.toStdString()))
+        return guess;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        if (isRasterFormat(format.toStdString()))
+            continue;
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.canRead())
+            return format;
+    }
+    return {};
+}
 
 // `corner`: only the top-left part of that size, at full resolution, not
 // shared with other loads (see loadPictureCorner).
@@ -38,14 +59,16 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     const std::string description = opened.description();
     const std::uint64_t fileSize = opened.size();
     if (fileSize == 0)
-        raise(ErrorCode::NotAPicture, description + ": the file is empty");
+        raise(ErrorCode::NotAPicture,
+              description + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file is empty")));
     if (auto held = corner ? nullptr : pictureInUse(opened.fd()))
         return Picture(std::move(held), source);
     // Read through the descriptor: a host name that is not UTF-8 would not
     // survive the trip through QString.
     QFile file;
     if (!file.open(opened.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        raise(ErrorCode::FileNotFound, description + ": cannot be read");
+        raise(ErrorCode::FileNotFound,
+              description + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "cannot be read")));
     const int fd = opened.release();
 
     QImageReader reader(&file);
@@ -53,11 +76,12 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     const std::string format = rasterFormat(fd);
     if (format.empty()) {
         // Named, when some decoder knows it, so that the message says why.
-        const QByteArray other = QImageReader::imageFormat(&file);
+        const QByteArray other = formatNotRead(file);
         raise(ErrorCode::NotAPicture,
               description + ": "
-                  + (other.isEmpty() ? std::string("no picture format that is read")
-                                     : other.toStdString() + " pictures are not read"));
+                  + (other.isEmpty() ? translatedText(QT_TRANSLATE_NOOP("forms", "no picture format that is read"))
+                                     : translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures are not read"),
+                                                      other.toStdString())));
     }
     // Naming the format also spares loading every image plugin to ask each
     // whether it knows the file.
@@ -84,7 +108,10 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     if (!plainBmp && !reader.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
             raise(ErrorCode::NotAPicture,
-                  description + ": " + format + " pictures cannot be read here (no decoder is installed)");
+                  description + ": "
+                      + translatedText(
+                          QT_TRANSLATE_NOOP("forms", "%1 pictures cannot be read here (no decoder is installed)"),
+                          format));
         refused();
     }
 
@@ -186,7 +213,8 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
     // only its warnings tell (not those about stray bytes between parts,
     // which real cameras write).
     if (format == "jpeg" && decoder.contains("premature end"))
-        raise(ErrorCode::NotAPicture, description + ": the file ends before its pixel data");
+        raise(ErrorCode::NotAPicture,
+              description + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data")));
     checkSize(image.width(), image.height(), description);
     if (std::int64_t(image.width()) * image.height() > maxPicturePixels)
         raise(ErrorCode::PictureTooLarge, description);

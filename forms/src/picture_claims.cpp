@@ -13,6 +13,7 @@
 #include "buffered_file.h"
 #include "forms/error.h"
 #include "forms/picture.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -60,7 +61,7 @@ std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem)
         bmp.bitCount = le16(header + 28);
         bmp.compression = le32(header + 30);
     } else {
-        problem = "the BMP header is incomplete";
+        problem = translatedText(QT_TRANSLATE_NOOP("forms", "the BMP header is incomplete"));
         return std::nullopt;
     }
     bmp.dataOffset = le32(header + 10);
@@ -83,8 +84,7 @@ std::optional<std::string> bmpShortfall(const BmpHeader& bmp, std::uint64_t file
     const std::uint64_t rowBytes = (std::uint64_t(bmp.width) * bmp.bitCount + 31) / 32 * 4;
     const std::uint64_t needed = bmp.dataOffset + rowBytes * std::uint64_t(bmp.height);
     if (needed > fileSize)
-        return "the file ends before its pixel data (" + std::to_string(fileSize) + " of "
-               + std::to_string(needed) + " bytes)";
+        return endsBeforePixels(fileSize, needed);
     return std::nullopt;
 }
 
@@ -93,29 +93,36 @@ std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
 {
     unsigned char header[6] = {};
     if (::pread(fd, header, sizeof header, 0) != sizeof header)
-        return "the file ends inside its header";
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its header"));
     const int count = le16(header + 4);
     for (int i = 0; i < count; ++i) {
         unsigned char entry[16] = {};
         if (::pread(fd, entry, sizeof entry, 6 + 16 * i) != sizeof entry)
-            return "the file ends inside its directory";
+            return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory"));
         const std::uint64_t end = std::uint64_t(le32(entry + 12)) + le32(entry + 8);
         if (end > fileSize)
-            return "the file ends before its pixel data (" + std::to_string(fileSize) + " of "
-                   + std::to_string(end) + " bytes)";
+            return endsBeforePixels(fileSize, end);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
+std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed)
+{
+    return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data (%1 of %2 bytes)"), fileSize,
+                          needed);
+}
+
 std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
 {
-    const std::string size = std::to_string(fileSize);
     const auto beforeData = [&](std::uint64_t atLeast) {
-        return "the file ends before its pixel data (" + size + " of at least " + std::to_string(atLeast) + " bytes)";
+        return translatedText(
+            QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data (%1 of at least %2 bytes)"), fileSize,
+            atLeast);
     };
-    const std::string beforeClosing = "the file ends before its closing chunk (" + size + " bytes)";
+    const std::string beforeClosing =
+        translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its closing chunk (%1 bytes)"), fileSize);
     BufferedFile file(fd);
     bool dataBegun = false;
     for (std::uint64_t offset = 8;;) {
@@ -137,15 +144,18 @@ std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
 void checkSize(std::int64_t width, std::int64_t height, const std::string& description)
 {
     if (width <= 0 || height <= 0)
-        raise(ErrorCode::NotAPicture, description + ": the picture has no pixels");
+        raise(ErrorCode::NotAPicture,
+              description + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the picture has no pixels")));
     if (width > maxPictureSide || height > maxPictureSide)
-        raise(ErrorCode::PictureTooLarge, description + ": " + std::to_string(width) + " x "
-                                              + std::to_string(height)
-                                              + " pixels, a side longer than 65535");
+        raise(ErrorCode::PictureTooLarge,
+              description + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, a side longer than 65535"), width,
+                                   height));
     if (width * height > maxPicturePixels)
-        raise(ErrorCode::PictureTooLarge, description + ": " + std::to_string(width) + " x "
-                                              + std::to_string(height)
-                                              + " pixels, more than 16384 x 16384");
+        raise(ErrorCode::PictureTooLarge,
+              description + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 16384 x 16384"), width,
+                                   height));
 }
 
 // Whether the file is large enough for the pixels its header claims.
@@ -155,9 +165,10 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
     // Both are at most maxPicturePixels and fstat's size, far from overflowing.
     const std::int64_t pixels = width * height;
     if (pixels > pixelsAlwaysAllowed && pixels > std::int64_t(fileSize) * maxPixelsPerByte)
-        raise(ErrorCode::NotAPicture, description + ": " + std::to_string(fileSize)
-                                          + " bytes cannot hold " + std::to_string(width) + " x "
-                                          + std::to_string(height) + " pixels");
+        raise(ErrorCode::NotAPicture,
+              description + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 bytes cannot hold %2 x %3 pixels"), fileSize, width,
+                                   height));
 }
 
 void checkClaims(int fd, const std::string& format, std::uint64_t fileSize,

@@ -34,6 +34,8 @@ std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem);
 // Whether a file of `fileSize` bytes can hold that many pixels.
 void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
                   const std::string& description);
+// "the file ends before its pixel data (<file size> of <needed> bytes)".
+std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed);
 // Where a PNG the decoder refused is cut short, if it is: Qt's words for
 // every broken PNG are the same, and a file cut short is the usual case.
 std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize);

@@ -9,6 +9,7 @@
 #include "forms/error.h"
 #include "pixel_memory.h"
 #include "pixel_rows.h"
+#include "translation.h"
 #include "second_core.h"
 
 namespace forms {
@@ -16,8 +17,8 @@ namespace forms {
 std::string pixelsNeeded(QSize size, int bitsPerPixel)
 {
     const long long bytes = (long long)size.width() * size.height() * bitsPerPixel / 8;
-    return std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels, "
-           + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+    return translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, %3 MiB"), size.width(), size.height(),
+                          (bytes + (1 << 20) - 1) >> 20);
 }
 
 QImage requirePixels(QImage image, QSize size, const std::string& what)

@@ -23,15 +23,27 @@ std::string rasterFormat(int fd)
         return "jpeg";
     if (starts("GIF87a") || starts("GIF89a"))
         return "gif";
-    if (starts("\0\0\1\0"sv))
+    // An icon file lists at least one picture. Without that, "\0\0\2\0" is
+    // as well the start of a plain TGA (no ID, no colour map, true colour).
+    const bool listsPictures = got >= 6 && (head[4] || head[5]);
+    if (starts("\0\0\1\0"sv) && listsPictures)
         return "ico";
-    if (starts("\0\0\2\0"sv))
+    if (starts("\0\0\2\0"sv) && listsPictures)
         return "cur";
     if (starts("II*\0"sv) || starts("MM\0*"sv))
         return "tiff";
     if (starts("RIFF") && starts("WEBP", 8))
         return "webp";
     return {};
+}
+
+bool isRasterFormat(std::string_view format)
+{
+    for (const std::string_view read :
+         {"bmp", "png", "jpeg", "jpg", "jfif", "gif", "ico", "cur", "tiff", "tif", "webp"})
+        if (format == read)
+            return true;
+    return false;
 }
 
 }  // namespace forms

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace forms {
 
@@ -10,5 +11,8 @@ namespace forms {
 // (SVG) can load other files and cost minutes, and formats that are text
 // (XPM, XBM, PPM) have no size bound that their bytes could be held to.
 std::string rasterFormat(int fd);
+
+// Whether `format` (as Qt names it: "jpg", "tif" too) is one rasterFormat gives.
+bool isRasterFormat(std::string_view format);
 
 }  // namespace forms

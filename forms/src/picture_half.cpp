@@ -22,6 +22,7 @@
 
 #include "buffered_file.h"
 #include "forms/error.h"
+#include "picture_claims.h"
 #include "picture_data.h"
 #include "pixel_memory.h"
 #include "pixel_rows.h"
@@ -65,10 +66,9 @@ QSize halfOf(QSize size) { return QSize(std::max(1, size.width() / 2), std::max(
 {
     struct stat info {};
     ::fstat(fd, &info);
-    raise(ErrorCode::NotAPicture, description + ": the file ends before its pixel data ("
-                                      + std::to_string(info.st_size) + " of "
-                                      + std::to_string(std::uint64_t(bmp.dataOffset) + rowBytes * std::uint64_t(bmp.height))
-                                      + " bytes)");
+    raise(ErrorCode::NotAPicture,
+          description + ": "
+              + endsBeforePixels(info.st_size, std::uint64_t(bmp.dataOffset) + rowBytes * std::uint64_t(bmp.height)));
 }
 
 }  // namespace

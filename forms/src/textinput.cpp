@@ -10,6 +10,7 @@
 #include "drive_file.h"
 #include "fd_streambuf.h"
 #include "forms/error.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -29,7 +30,10 @@ std::map<int, std::unique_ptr<InputFile>>& openFiles()
     return files;
 }
 
-std::string fileNumberText(int fileNumber) { return "file number " + std::to_string(fileNumber); }
+std::string fileNumberText(int fileNumber)
+{
+    return translatedText(QT_TRANSLATE_NOOP("forms", "file number %1"), fileNumber);
+}
 
 }  // namespace
 
@@ -50,7 +54,8 @@ void Input(int fileNumber, Variant& item)
 {
     const auto found = openFiles().find(fileNumber);
     if (found == openFiles().end())
-        raise(ErrorCode::BadFileNumber, fileNumberText(fileNumber) + " is not open");
+        raise(ErrorCode::BadFileNumber,
+              translatedText(QT_TRANSLATE_NOOP("forms", "file number %1 is not open"), fileNumber));
     InputFile& file = *found->second;
     std::optional<Variant> next;
     try {
@@ -59,7 +64,8 @@ void Input(int fileNumber, Variant& item)
         raise(error.code(), file.description + ": " + error.subject());
     }
     if (file.stream.bad())
-        raise(ErrorCode::InputPastEndOfFile, file.description + " could not be read");
+        raise(ErrorCode::InputPastEndOfFile,
+              translatedText(QT_TRANSLATE_NOOP("forms", "%1 could not be read"), file.description));
     if (!next)
         raise(ErrorCode::InputPastEndOfFile, file.description);
     item = std::move(*next);

@@ -51,6 +51,25 @@ QString translated(const char* text)
     return found.isEmpty() ? QString::fromUtf8(text) : found;
 }
 
+std::string detail::filledIn(const char* text, const std::vector<std::string>& arguments)
+{
+    const QByteArray pattern = translated(text).toUtf8();
+    std::string filled;
+    filled.reserve(std::size_t(pattern.size()));
+    // One pass: an argument that holds "%2" is not filled in again.
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        const std::size_t number = std::size_t(next - '0');
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && number <= arguments.size()) {
+            filled += arguments[number - 1];
+            ++i;
+        } else {
+            filled += pattern[i];
+        }
+    }
+    return filled;
+}
+
 void installTranslations()
 {
     if (!formsTranslator().isEmpty())

@@ -4,11 +4,33 @@
 
 #include <QString>
 
+#include <concepts>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace forms {
 
 // `text` (marked with QT_TRANSLATE_NOOP("forms", ...)) in the user's language.
 // Works before any application object exists, for --help.
 QString translated(const char* text);
+
+namespace detail {
+inline std::string argumentText(std::string_view text) { return std::string(text); }
+inline std::string argumentText(char ch) { return std::string(1, ch); }
+template <std::integral T>
+std::string argumentText(T number) { return std::to_string(number); }
+std::string filledIn(const char* text, const std::vector<std::string>& arguments);
+}  // namespace detail
+
+// `text` translated, with %1, %2, ... replaced by `arguments` (text or
+// numbers). Text goes in as its bytes: a host path need not be UTF-8, and
+// would not survive a trip through QString.
+template <typename... Arguments>
+std::string translatedText(const char* text, const Arguments&... arguments)
+{
+    return detail::filledIn(text, {detail::argumentText(arguments)...});
+}
 
 // Installs the runtime's and Qt's own translations (the buttons of the
 // error box) into the running application.

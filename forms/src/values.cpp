@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/error.h"
+#include "translation.h"
 
 namespace forms {
 
@@ -24,13 +25,14 @@ std::string describe(const Variant& value)
 
 std::int16_t toInt16(double value)
 {
+    const char* const conversion = QT_TRANSLATE_NOOP("forms", "conversion to a 16-bit integer");
     if (!std::isfinite(value))
-        raise(ErrorCode::Overflow, "conversion to a 16-bit integer");
+        raise(ErrorCode::Overflow, translatedText(conversion));
     // nearbyint rounds half to even in the default rounding mode.
     const double rounded = std::nearbyint(value);
     if (rounded < std::numeric_limits<std::int16_t>::min()
         || rounded > std::numeric_limits<std::int16_t>::max())
-        raise(ErrorCode::Overflow, "conversion to a 16-bit integer");
+        raise(ErrorCode::Overflow, translatedText(conversion));
     return static_cast<std::int16_t>(rounded);
 }
 

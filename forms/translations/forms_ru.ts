@@ -112,6 +112,202 @@
         <translation>Подойдите к картинке и отойдите от неё: стрелка вверх — ближе, стрелка вниз — дальше, целыми шагами от 1 до 50.</translation>
     </message>
     <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Слишком много уровней символьных ссылок</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>Too many open files in system</source>
+        <translation>Слишком много открытых файлов в системе</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Не удаётся выделить память</translation>
+    </message>
+    <message>
+        <source>Value too large for defined data type</source>
+        <translation>Значение слишком велико для этого типа данных</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Операция не позволена</translation>
+    </message>
+    <message>
+        <source>No such device</source>
+        <translation>Нет такого устройства</translation>
+    </message>
+    <message>
+        <source>Resource temporarily unavailable</source>
+        <translation>Ресурс временно недоступен</translation>
+    </message>
+    <message>
+        <source>cannot be read (%1)</source>
+        <translation>не удаётся прочитать (%1)</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>это папка</translation>
+    </message>
+    <message>
+        <source>not a plain file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>не удаётся прочитать</translation>
+    </message>
+    <message>
+        <source>no picture format that is read</source>
+        <translation>формат не из числа читаемых</translation>
+    </message>
+    <message>
+        <source>%1 pictures are not read</source>
+        <translation>рисунки %1 не читаются</translation>
+    </message>
+    <message>
+        <source>%1 pictures cannot be read here (no decoder is installed)</source>
+        <translation>рисунки %1 здесь не читаются (не установлен декодер)</translation>
+    </message>
+    <message>
+        <source>the file ends before its pixel data</source>
+        <translation>файл обрывается до данных пикселей</translation>
+    </message>
+    <message>
+        <source>%1 x %2 pixels, %3 MiB</source>
+        <translation>%1 x %2 пикс., %3 МиБ</translation>
+    </message>
+    <message>
+        <source>the BMP header is incomplete</source>
+        <translation>заголовок BMP неполон</translation>
+    </message>
+    <message>
+        <source>the file ends inside its header</source>
+        <translation>файл обрывается внутри заголовка</translation>
+    </message>
+    <message>
+        <source>the file ends inside its directory</source>
+        <translation>файл обрывается внутри списка изображений</translation>
+    </message>
+    <message>
+        <source>the file ends before its pixel data (%1 of %2 bytes)</source>
+        <translation>файл обрывается до данных пикселей (%1 из %2 байт)</translation>
+    </message>
+    <message>
+        <source>the file ends before its pixel data (%1 of at least %2 bytes)</source>
+        <translation>файл обрывается до данных пикселей (%1 из не менее чем %2 байт)</translation>
+    </message>
+    <message>
+        <source>the file ends before its closing chunk (%1 bytes)</source>
+        <translation>файл обрывается до завершающего блока (%1 байт)</translation>
+    </message>
+    <message>
+        <source>the picture has no pixels</source>
+        <translation>в рисунке нет пикселей</translation>
+    </message>
+    <message>
+        <source>%1 x %2 pixels, a side longer than 65535</source>
+        <translation>%1 x %2 пикс., сторона длиннее 65535</translation>
+    </message>
+    <message>
+        <source>%1 x %2 pixels, more than 16384 x 16384</source>
+        <translation>%1 x %2 пикс., больше чем 16384 x 16384</translation>
+    </message>
+    <message>
+        <source>%1 bytes cannot hold %2 x %3 pixels</source>
+        <translation>%2 x %3 пикс. не уместить в файле размером %1 байт</translation>
+    </message>
+    <message>
+        <source>more than one name matches without regard to case: %1</source>
+        <translation>без учёта регистра подходит больше одного имени: %1</translation>
+    </message>
+    <message>
+        <source>%1 (a name holds a NUL byte)</source>
+        <translation>%1 (в имени есть нулевой байт)</translation>
+    </message>
+    <message>
+        <source>%1 (drive %2: has no folder: set FORMS_DRIVE_%3 to one, or HOME to an absolute path)</source>
+        <translation>%1 (у диска %2: нет папки: укажите её в FORMS_DRIVE_%3 или абсолютный путь в HOME)</translation>
+    </message>
+    <message>
+        <source>%1 (climbs above the drive's directory %2)</source>
+        <translation>%1 (выходит за пределы папки диска %2)</translation>
+    </message>
+    <message>
+        <source>the items up to item %1 take more than 64 MiB</source>
+        <translation>элементы с 1-го по %1-й занимают больше 64 МиБ</translation>
+    </message>
+    <message>
+        <source>more than 1 MiB of blank lines or padding before item %1</source>
+        <translation>больше 1 МиБ пустых строк и пробелов перед элементом %1</translation>
+    </message>
+    <message>
+        <source>item %1 is longer than 1 MiB</source>
+        <translation>элемент %1 длиннее 1 МиБ</translation>
+    </message>
+    <message>
+        <source>16-bit integer %1</source>
+        <translation>16-битное целое %1</translation>
+    </message>
+    <message>
+        <source>single precision of %1</source>
+        <translation>одинарная точность для %1</translation>
+    </message>
+    <message>
+        <source>arctangent of %1</source>
+        <translation>арктангенс %1</translation>
+    </message>
+    <message>
+        <source>conversion to a 16-bit integer</source>
+        <translation>преобразование в 16-битное целое</translation>
+    </message>
+    <message>
+        <source>PaintPicture was given no picture</source>
+        <translation>PaintPicture вызван без рисунка</translation>
+    </message>
+    <message>
+        <source>no control array element %1</source>
+        <translation>в массиве элементов управления нет элемента %1</translation>
+    </message>
+    <message>
+        <source>file number %1</source>
+        <translation>файл номер %1</translation>
+    </message>
+    <message>
+        <source>file number %1 is not open</source>
+        <translation>файл номер %1 не открыт</translation>
+    </message>
+    <message>
+        <source>%1 could not be read</source>
+        <translation>не удалось прочитать %1</translation>
+    </message>
+    <message>
+        <source>DISPLAY is not set</source>
+        <translation>переменная DISPLAY не задана</translation>
+    </message>
+    <message>
+        <source>no X server accepts a client at DISPLAY=%1</source>
+        <translation>ни один X-сервер не принимает подключения по DISPLAY=%1</translation>
+    </message>
+    <message>
+        <source>%1: cannot open the display: %2</source>
+        <translation>%1: не удаётся открыть дисплей: %2</translation>
+    </message>
+    <message>
         <source>too many open files</source>
         <translation>слишком много открытых файлов</translation>
     </message>

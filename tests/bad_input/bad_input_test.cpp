@@ -24,6 +24,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,9 @@ enum class Kind {
     OneHugeLine,       // 1600 items of 12,500 characters on one 20 MB line
     Windows1251,
     Svg,               // an SVG that loads itself, under the picture's name
+    Ppm,               // a PPM, a format Qt reads and the runtime does not
+    Tga,               // a TGA: no magic number, and its first bytes could start a cursor file
+    SymlinkLoop,       // a link to itself: opening it fails with the system's reason
     XbmClaims16384,    // an XBM claiming 16384 x 16384 with a few bytes
     TruncatedPng,
     TruncatedJpeg,     // a JPEG cut to a third
@@ -179,6 +184,7 @@ struct Case {
     const char* programPath;  // the same file as the program names it
     Kind kind;
     const char* reason;  // nullptr when the program must work
+    const char* detail;  // what the message says after the paths, if checked
     // Also checks that the program still runs, and the box has the keyboard,
     // while the box is up.
     bool runningUnderBox = false;
@@ -239,6 +245,19 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
                         "<image href='" + file.string() + "' width='64' height='64'/></svg>\n");
         break;
+    case Kind::Ppm: writeFile(file, "P6\n2 1\n255\n" + std::string(6, '\x7f')); break;
+    case Kind::Tga: {
+        // 2 x 1 pixels, 24-bit true colour, and the footer that Qt's decoder
+        // needs to know the file.
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = 2;
+        tga[14] = 1;
+        tga[16] = 24;
+        writeFile(file, tga + std::string(6, '\x40') + std::string(8, '\0') + "TRUEVISION-XFILE." + '\0');
+        break;
+    }
+    case Kind::SymlinkLoop: fs::create_symlink(file.filename(), file); break;
     case Kind::XbmClaims16384:
         writeFile(file, "#define b_width 16384\n#define b_height 16384\nstatic char b_bits[] = {\n"
                             + std::string(4000, '0') + "};\n");
@@ -282,6 +301,37 @@ void prepare(const Case& c, const fs::path& drive)
 }
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// The program run as a Russian user would run it. No locale of the system
+// needs to be there: the runtime finds the language from the variables.
+void inRussian(support::Program& program)
+{
+    program.setEnv("LANG", "ru_RU.UTF-8");
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        program.removeEnv(variable);
+}
+
+// The words in Latin letters a message left in English, once the paths and
+// other text it quotes (`quoted`) are taken out. Format names, units, the
+// variables it names and the "x" between sizes belong in any language.
+std::string englishWords(std::string line, const std::vector<std::string>& quoted)
+{
+    for (const std::string& text : quoted)
+        for (std::size_t at; !text.empty() && (at = line.find(text)) != std::string::npos;)
+            line.erase(at, text.size());
+    static const std::set<std::string> allowed = {
+        "bmp", "png", "jpeg", "gif", "ico", "cur", "tiff", "webp", "svg", "ppm", "tga", "xbm", "x",
+        "mib", "forms_drive_x", "display", "home"};
+    std::string english;
+    const std::regex word("[A-Za-z_]+");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), word); it != std::sregex_iterator(); ++it) {
+        std::string lower = it->str();
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        if (!allowed.contains(lower))
+            english += (english.empty() ? "" : " ") + it->str();
+    }
+    return english;
+}
 
 class BadInput : public ::testing::TestWithParam<Case> {
 protected:
@@ -350,7 +400,8 @@ TEST_P(BadInput, EndsWithTheRuntimeErrorOrWorks)
     const std::string err = program_.standardError().toStdString();
     EXPECT_EQ(program_.exitCode(), 1) << err;
     const std::string host = (drive() / fs::path(c.relative)).string();
-    const std::string line = name.toStdString() + ": " + c.reason + ": " + c.programPath + " (" + host + ")";
+    const std::string line = name.toStdString() + ": " + c.reason + ": " + c.programPath + " (" + host + ")"
+                             + (c.detail ? std::string(": ") + c.detail : "");
     EXPECT_NE(err.find(line), std::string::npos) << "expected: " << line << "\nstandard error: " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
 }
@@ -374,6 +425,7 @@ std::vector<Case> cases()
         Kind kind;
         const char* reason;
         bool runningUnderBox = false;
+        const char* detail = nullptr;
     } pictureKinds[] = {
         {"missing", Kind::Missing, "file not found", true},
         {"empty", Kind::Empty, "not a picture"},
@@ -388,7 +440,11 @@ std::vector<Case> cases()
         {"unreadable", Kind::Unreadable, "permission denied"},
         {"fifo", Kind::Fifo, "file not found"},
         {"garbage", Kind::Garbage, "not a picture"},
-        {"svg_that_loads_itself", Kind::Svg, "not a picture"},
+        {"svg_that_loads_itself", Kind::Svg, "not a picture", false, "svg pictures are not read"},
+        {"ppm", Kind::Ppm, "not a picture", false, "ppm pictures are not read"},
+        {"tga", Kind::Tga, "not a picture", false, "tga pictures are not read"},
+        {"link_to_itself", Kind::SymlinkLoop, "file not found", false,
+         "cannot be read (Too many levels of symbolic links)"},
         {"xbm_claims_16384_square", Kind::XbmClaims16384, "not a picture"},
         {"truncated_png", Kind::TruncatedPng, "not a picture"},
         {"truncated_jpeg", Kind::TruncatedJpeg, "not a picture"},
@@ -400,7 +456,7 @@ std::vector<Case> cases()
     for (const PicturePoint& point : points)
         for (const auto& kind : pictureKinds)
             all.push_back({nullptr, point.viewer, point.file, point.programPath, kind.kind, kind.reason,
-                           kind.runningUnderBox});
+                           kind.detail, kind.runningUnderBox});
     // Names last: the strings must outlive the cases.
     static std::vector<std::string> names;
     for (const PicturePoint& point : points)
@@ -431,7 +487,7 @@ std::vector<Case> cases()
         {"windows_1251", Kind::Windows1251, nullptr},
     };
     for (const auto& kind : gridKinds) {
-        all.push_back({nullptr, Viewer::Glimpse, gridRelative, gridPath, kind.kind, kind.reason,
+        all.push_back({nullptr, Viewer::Glimpse, gridRelative, gridPath, kind.kind, kind.reason, nullptr,
                        kind.runningUnderBox});
         names.push_back(std::string("glimpse_grid_") + kind.name);
     }
@@ -472,7 +528,43 @@ std::string endThroughTheBox(support::Program& program, const QString& name, int
     return program.standardError().toStdString();
 }
 
+std::vector<Case> errorCases()
+{
+    std::vector<Case> failing;
+    std::ranges::copy_if(cases(), std::back_inserter(failing), [](const Case& c) { return c.reason; });
+    return failing;
+}
+
+class BadInputInRussian : public BadInput {};
+
+// Every message of the table in Russian: the same one line, with nothing in
+// English but the paths.
+TEST_P(BadInputInRussian, SaysAllInRussian)
+{
+    const Case& c = GetParam();
+    prepare(c, drive());
+    inRussian(program_);
+    int status = -1;
+    const std::string err = endThroughTheBox(program_, programName(c.viewer), status);
+    EXPECT_EQ(status, 1) << err;
+    const std::string description = std::string(c.programPath) + " (" + (drive() / fs::path(c.relative)).string() + ")";
+    const std::string start = programName(c.viewer) + std::string(": ");
+    ASSERT_EQ(err.rfind(start, 0), 0u) << err;
+    EXPECT_NE(err.find(description), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
+    // Names the message lists, of other files of the folder.
+    std::vector<std::string> quoted = {description};
+    std::error_code ec;
+    const fs::path folder = (drive() / fs::path(c.relative)).parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        quoted.push_back(it->path().filename().string());
+    EXPECT_EQ(englishWords(err.substr(start.size()), quoted), "") << err;
+}
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInputInRussian, ::testing::ValuesIn(errorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A picture whose pixels do not fit in the memory the program may have: the
 // runtime error names the picture and what it needed, instead of a crash, a
@@ -500,6 +592,12 @@ TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
     const std::string line = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string()
                              + "): 16384 x 16384 pixels, 1024 MiB\n";
     EXPECT_EQ(err, line);
+
+    support::Program russian = asAUser(VANTAGE_PATH, drive.path(), 900LL << 20);
+    inRussian(russian);
+    const std::string said = endThroughTheBox(russian, "vantage", status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_EQ(englishWords(said, {"vantage", "x:\\b.bmp", (root / "b.bmp").string()}), "") << said;
 }
 
 // Started with standard error closed, the program must not hand descriptor
@@ -567,6 +665,18 @@ TEST(Hostile, NoDisplayIsOneLine)
         // A crash reads -1.
         EXPECT_EQ(program.exitCode(), 1) << name << " " << (c.display ? c.display : "unset");
         EXPECT_EQ(program.standardError().toStdString(), name + ": cannot open the display: " + c.reason + "\n");
+
+        support::Program russian = asAUser(c.program, drive.path());
+        inRussian(russian);
+        russian.removeEnv("DISPLAY");
+        if (c.display)
+            russian.setEnv("DISPLAY", c.display);
+        ASSERT_TRUE(russian.start());
+        ASSERT_TRUE(russian.waitForExit(20000));
+        EXPECT_EQ(russian.exitCode(), 1) << name;
+        const std::string said = russian.standardError().toStdString();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(englishWords(said, {name, c.display ? c.display : ""}), "") << said;
     }
 }
 
@@ -624,6 +734,16 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
             EXPECT_TRUE(fs::is_empty(c.existing)) << c.name << ": a folder that was there was filled";
         }
     }
+    // The advice about the variables, in Russian.
+    support::Program russian = asAUser(VANTAGE_PATH, {});
+    for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
+        russian.removeEnv(variable);
+    inRussian(russian);
+    russian.process().setWorkingDirectory(QString::fromStdString(cwd.string()));
+    int status = -1;
+    const std::string said = endThroughTheBox(russian, "vantage", status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_EQ(englishWords(said, {"vantage", "x:\\p2.bmp"}), "") << said;
     EXPECT_EQ(fs::exists("/.local/share/forms"), rootHadLocal) << "made a folder in /";
     EXPECT_FALSE(fs::exists(root / "missing")) << "made the missing HOME";
 }
