@@ -156,7 +156,9 @@ Application::~Application() { setRunningProgram(nullptr); }
 
 int Application::run(Form& startup)
 {
-    makeDriveFolderWithDemo('x');
+    // A failure to make the drive's folder ends the program as any runtime
+    // error does; runForm then shows nothing.
+    dispatch([] { makeDriveFolderWithDemo('x'); });
     return runForm(startup);
 }
 

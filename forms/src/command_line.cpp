@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
@@ -45,10 +46,18 @@ QString helpText(const Program& program)
     return text;
 }
 
-void write(const QString& text)
+// The exit status: a write that fails (a full disk, a closed pipe) is not
+// an answer given, and says why on standard error.
+int write(std::string_view program, const QString& text)
 {
+    errno = 0;
     std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const std::string line = translatedText(QT_TRANSLATE_NOOP("forms", "%1: cannot write the answer: %2"), program,
+                                            systemReason(errno ? errno : EIO));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -58,15 +67,11 @@ std::optional<int> answerCommandLine(int argc, char** argv, const Program& progr
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             break;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            write(helpText(program));
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            write(QString::fromUtf8(program.name.data(), qsizetype(program.name.size())) + " "
-                  + FORMS_VERSION + "\n");
-            return 0;
-        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return write(program.name, helpText(program));
+        if (std::strcmp(argv[i], "--version") == 0)
+            return write(program.name, QString::fromUtf8(program.name.data(), qsizetype(program.name.size())) + " "
+                                           + FORMS_VERSION + "\n");
     }
     return std::nullopt;
 }

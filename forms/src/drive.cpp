@@ -34,8 +34,13 @@ const char* namedFolder(char letter)
 fs::path driveRoot(char letter)
 {
     const char lower = char(std::tolower(static_cast<unsigned char>(letter)));
-    if (const char* mapped = namedFolder(letter))
-        return fs::path(mapped);
+    // A relative folder is taken from where the program started, and
+    // messages name it in full.
+    if (const char* mapped = namedFolder(letter)) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(mapped, ec);
+        return ec ? fs::path(mapped) : absolute;
+    }
     // As the XDG rules say: a relative XDG_DATA_HOME is ignored, and without
     // an absolute HOME there is no default folder at all (not "/" or ".").
     fs::path data;
@@ -48,24 +53,21 @@ fs::path driveRoot(char letter)
     return data / "forms" / "drives" / std::string(1, lower);
 }
 
-bool ensureDriveFolder(char letter)
+fs::path driveFolderToMake(char letter)
 {
     if (namedFolder(letter))
-        return false;
+        return {};
     std::error_code ec;
     const fs::path root = driveRoot(letter);
-    if (root.empty() || fs::exists(root, ec))
-        return false;
+    if (root.empty() || fs::exists(fs::symlink_status(root, ec)))
+        return {};
     // HOME or XDG_DATA_HOME itself is never made: one that is not there is
     // a mistake in the environment, not a place to fill.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const fs::path anchor = xdg && *xdg == '/' ? fs::path(xdg) : fs::path(std::getenv("HOME"));
     if (!fs::is_directory(anchor, ec))
-        return false;
-    if (!fs::create_directories(root, ec))
-        return false;
-    fs::permissions(root, fs::perms::owner_all, ec);  // as private as the data folders
-    return true;
+        return {};
+    return root;
 }
 
 namespace {

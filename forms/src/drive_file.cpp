@@ -1,6 +1,7 @@
 #include "drive_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,26 +17,6 @@
 namespace forms {
 
 namespace {
-
-// The system's reason in the user's language. strerror would follow the C
-// locale, which the program never sets, and a machine need not have the
-// system's Russian messages; these are the reasons opening a file gives.
-std::string systemReason(int error)
-{
-    switch (error) {
-    case ELOOP: return translatedText(QT_TRANSLATE_NOOP("forms", "Too many levels of symbolic links"));
-    case ENAMETOOLONG: return translatedText(QT_TRANSLATE_NOOP("forms", "File name too long"));
-    case EMFILE: return translatedText(QT_TRANSLATE_NOOP("forms", "Too many open files"));
-    case ENFILE: return translatedText(QT_TRANSLATE_NOOP("forms", "Too many open files in system"));
-    case EIO: return translatedText(QT_TRANSLATE_NOOP("forms", "Input/output error"));
-    case ENOMEM: return translatedText(QT_TRANSLATE_NOOP("forms", "Cannot allocate memory"));
-    case EOVERFLOW: return translatedText(QT_TRANSLATE_NOOP("forms", "Value too large for defined data type"));
-    case EPERM: return translatedText(QT_TRANSLATE_NOOP("forms", "Operation not permitted"));
-    case ENODEV: return translatedText(QT_TRANSLATE_NOOP("forms", "No such device"));
-    case EAGAIN: return translatedText(QT_TRANSLATE_NOOP("forms", "Resource temporarily unavailable"));
-    }
-    return std::strerror(error);
-}
 
 [[noreturn]] void cannotBeRead(const std::string& description, int error)
 {
@@ -86,6 +67,52 @@ DriveFile::DriveFile(std::string_view programPath)
     // A plain file never blocks; reads stay as they would be without the flag.
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = std::uint64_t(info.st_size);
+    if (size_ == 0)
+        readWhatTheSizeLeavesOut();
+}
+
+void DriveFile::readWhatTheSizeLeavesOut()
+{
+    // The files of /proc and /sys say they are empty and are not: what such
+    // a file holds is read to its end into memory, which then stands in for
+    // it, so that every reader sees its true size.
+    char buffer[64 * 1024];
+    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got == 0)
+        return;  // truly empty
+    const int copy = got < 0 ? -1 : ::memfd_create("drive file", MFD_CLOEXEC);
+    const auto fail = [&](int error) {
+        if (copy >= 0)
+            ::close(copy);
+        ::close(fd_);
+        fd_ = -1;
+        cannotBeRead(description_, error);
+    };
+    if (copy < 0)
+        fail(errno);
+    std::uint64_t total = 0;
+    for (; got != 0; got = ::read(fd_, buffer, sizeof buffer)) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(errno);
+        total += std::uint64_t(got);
+        if (total > maxUnsizedBytes) {
+            ::close(copy);
+            ::close(fd_);
+            fd_ = -1;
+            raise(ErrorCode::FileNotFound,
+                  description_ + ": "
+                      + translatedText(QT_TRANSLATE_NOOP("forms", "its size is not told, and it goes on past %1 MiB"),
+                                       maxUnsizedBytes >> 20));
+        }
+        if (::write(copy, buffer, std::size_t(got)) != got)
+            fail(errno ? errno : ENOMEM);
+    }
+    ::close(fd_);
+    ::lseek(copy, 0, SEEK_SET);  // read from its start, as a file just opened
+    fd_ = copy;
+    size_ = total;
 }
 
 DriveFile::~DriveFile()

@@ -26,7 +26,12 @@ public:
     // Hands the descriptor over to whoever closes it from now on.
     int release();
 
+    // What a file whose size the system does not tell may hold.
+    static constexpr std::uint64_t maxUnsizedBytes = std::uint64_t(64) << 20;
+
 private:
+    void readWhatTheSizeLeavesOut();
+
     int fd_ = -1;
     std::uint64_t size_ = 0;
     std::string description_;

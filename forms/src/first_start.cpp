@@ -1,27 +1,134 @@
 #include "first_start.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cctype>
-#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include "forms/drive.h"
+#include "forms/error.h"
 #include "installed.h"
+#include "translation.h"
 
 namespace fs = std::filesystem;
 
 namespace forms {
 
+namespace {
+
+// A file size limit ends a process that writes past it with SIGXFSZ; while
+// the demo is copied, the write fails instead and the copy is undone.
+struct FileSizeLimitAsAnError {
+    FileSizeLimitAsAnError() : previous(std::signal(SIGXFSZ, SIG_IGN)) {}
+    ~FileSizeLimitAsAnError() { std::signal(SIGXFSZ, previous); }
+    FileSizeLimitAsAnError(const FileSizeLimitAsAnError&) = delete;
+    FileSizeLimitAsAnError& operator=(const FileSizeLimitAsAnError&) = delete;
+    void (*previous)(int);
+};
+
+std::error_code copyFile(const fs::path& from, const fs::path& to)
+{
+    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return lastError();
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::error_code ec = out < 0 ? lastError() : std::error_code();
+    char buffer[64 * 1024];
+    while (!ec) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got <= 0) {
+            ec = got < 0 ? lastError() : std::error_code();
+            break;
+        }
+        for (ssize_t written = 0; written < got && !ec;) {
+            const ssize_t put = ::write(out, buffer + written, std::size_t(got - written));
+            if (put < 0)
+                ec = lastError();
+            else
+                written += put;
+        }
+    }
+    if (out >= 0 && ::close(out) != 0 && !ec)
+        ec = lastError();
+    ::close(in);
+    return ec;
+}
+
+// Copies the folder `from` into the new folder `to`, file by file: the
+// reason a write fails (a full disk, a file size limit) is the system's own.
+std::error_code copyFolder(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory(ec)) {
+            if (fs::create_directory(target, ec); !ec)
+                ec = copyFolder(entry.path(), target);
+        } else if (entry.is_regular_file(ec)) {
+            ec = copyFile(entry.path(), target);
+        }
+        if (ec)
+            return ec;
+    }
+    return ec;
+}
+
+[[noreturn]] void cannotMake(char letter, const fs::path& folder, const std::error_code& ec)
+{
+    const bool denied = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
+                        || ec == std::errc::read_only_file_system;
+    raise(denied ? ErrorCode::PermissionDenied : ErrorCode::PathNotFound,
+          translatedText(QT_TRANSLATE_NOOP("forms", "drive %1: cannot be made at %2 (%3)"),
+                         char(std::tolower(static_cast<unsigned char>(letter))), folder.string(),
+                         systemReason(ec.value())));
+}
+
+}  // namespace
+
+void makeDriveFolderWith(char letter, const fs::path& demo)
+{
+    std::error_code ec;
+    if (!fs::is_directory(demo, ec))
+        return;
+    const fs::path root = driveFolderToMake(letter);
+    if (root.empty())
+        return;
+    const fs::path parent = root.parent_path();
+    fs::create_directories(parent, ec);
+    if (ec)
+        cannotMake(letter, root, ec);
+    // Made private, as the data folders are.
+    std::string pattern = (parent / ("." + root.filename().string() + ".new-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        cannotMake(letter, root, std::error_code(errno, std::generic_category()));
+    const fs::path fresh = pattern;
+    {
+        const FileSizeLimitAsAnError asAnError;
+        ec = copyFolder(demo, fresh);
+    }
+    if (!ec)
+        fs::rename(fresh, root, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(fresh, ignored);
+        // Another start made it meanwhile: theirs stands.
+        if (fs::is_directory(root, ignored))
+            return;
+        cannotMake(letter, root, ec);
+    }
+}
+
 void makeDriveFolderWithDemo(char letter)
 {
-    const fs::path demo =
-        installedData() / "demo" / std::string(1, char(std::tolower(static_cast<unsigned char>(letter))));
-    std::error_code ec;
-    if (!fs::is_directory(demo, ec) || !ensureDriveFolder(letter))
-        return;
-    // skip_existing: should anything have appeared in the folder meanwhile,
-    // it stays as the user left it.
-    fs::copy(demo, driveRoot(letter), fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+    makeDriveFolderWith(letter, installedData() / "demo"
+                                    / std::string(1, char(std::tolower(static_cast<unsigned char>(letter)))));
 }
 
 }  // namespace forms

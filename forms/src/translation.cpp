@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "installed.h"
@@ -68,6 +70,32 @@ std::string detail::filledIn(const char* text, const std::vector<std::string>& a
         }
     }
     return filled;
+}
+
+// The system's reason in the user's language. strerror would follow the C
+// locale, which the program never sets, and a machine need not have the
+// system's Russian messages; these are the reasons opening, reading and
+// copying a file give.
+std::string systemReason(int error)
+{
+    switch (error) {
+    case ELOOP: return translatedText(QT_TRANSLATE_NOOP("forms", "Too many levels of symbolic links"));
+    case ENAMETOOLONG: return translatedText(QT_TRANSLATE_NOOP("forms", "File name too long"));
+    case EMFILE: return translatedText(QT_TRANSLATE_NOOP("forms", "Too many open files"));
+    case ENFILE: return translatedText(QT_TRANSLATE_NOOP("forms", "Too many open files in system"));
+    case EIO: return translatedText(QT_TRANSLATE_NOOP("forms", "Input/output error"));
+    case ENOMEM: return translatedText(QT_TRANSLATE_NOOP("forms", "Cannot allocate memory"));
+    case EOVERFLOW: return translatedText(QT_TRANSLATE_NOOP("forms", "Value too large for defined data type"));
+    case EPERM: return translatedText(QT_TRANSLATE_NOOP("forms", "Operation not permitted"));
+    case ENODEV: return translatedText(QT_TRANSLATE_NOOP("forms", "No such device"));
+    case EAGAIN: return translatedText(QT_TRANSLATE_NOOP("forms", "Resource temporarily unavailable"));
+    case EACCES: return translatedText(QT_TRANSLATE_NOOP("forms", "Permission denied"));
+    case ENOSPC: return translatedText(QT_TRANSLATE_NOOP("forms", "No space left on device"));
+    case EDQUOT: return translatedText(QT_TRANSLATE_NOOP("forms", "Disk quota exceeded"));
+    case EFBIG: return translatedText(QT_TRANSLATE_NOOP("forms", "File too large"));
+    case EROFS: return translatedText(QT_TRANSLATE_NOOP("forms", "Read-only file system"));
+    }
+    return std::strerror(error);
 }
 
 void installTranslations()

@@ -32,6 +32,10 @@ std::string translatedText(const char* text, const Arguments&... arguments)
     return detail::filledIn(text, {detail::argumentText(arguments)...});
 }
 
+// The system's reason for error number `error` (errno), in the user's
+// language.
+std::string systemReason(int error);
+
 // Installs the runtime's and Qt's own translations (the buttons of the
 // error box) into the running application.
 void installTranslations();

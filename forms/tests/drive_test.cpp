@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 
+#include "first_start.h"
 #include "forms/drive.h"
 #include "forms/error.h"
 #include "test_support.h"
@@ -22,6 +25,10 @@ TEST(Drive, DefaultRootFollowsXdgDataHome)
     EXPECT_EQ(driveRoot('d'), fs::path("/home/me/.local/share/forms/drives/d"));
     setenv("FORMS_DRIVE_D", "/elsewhere", 1);
     EXPECT_EQ(driveRoot('d'), fs::path("/elsewhere"));
+    // A relative one is taken from where the program started, so that
+    // messages and the box name the folder in full.
+    setenv("FORMS_DRIVE_D", "drv/base", 1);
+    EXPECT_EQ(driveRoot('d'), fs::current_path() / "drv/base");
     unsetenv("FORMS_DRIVE_D");
     // The XDG rules: a relative XDG_DATA_HOME is ignored; a HOME that is
     // unset, empty or relative gives no folder at all.
@@ -107,25 +114,56 @@ TEST(Drive, FollowsSymbolicLinksTheUserPlacedThere)
     EXPECT_TRUE(fs::exists(hostPath("x:\\LINK\\b.bmp")));
 }
 
-TEST(Drive, TheDefaultFolderIsMadeOnFirstUseOnly)
+// The default folder is made on first use, filled with the demo whole or
+// not at all; a folder the user named, or one that is there, is left alone.
+TEST(Drive, TheDefaultFolderIsMadeOnFirstUseWholeOrNotAtAll)
 {
     fixtures::ScratchDrive scratch;  // a private home for this test
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", scratch.root().c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     const fs::path folder = scratch.root() / ".local/share/forms/drives/x";
+    const fs::path demo = scratch.root() / "demo";
+    fs::create_directories(demo / "sub");
+    std::ofstream(demo / "p2.bmp") << std::string(100000, 'p');
+    std::ofstream(demo / "sub/b.bmp") << "b";
+    const auto madeFolders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.parent_path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
 
     setenv("FORMS_DRIVE_X", (scratch.root() / "named").c_str(), 1);
-    ensureDriveFolder('x');
+    makeDriveFolderWith('x', demo);
     EXPECT_FALSE(fs::exists(scratch.root() / "named"));  // a named folder is the user's to make
     EXPECT_FALSE(fs::exists(folder));
-
     unsetenv("FORMS_DRIVE_X");
-    ensureDriveFolder('x');
+
+    // A copy cut short by a file size limit: reported, and nothing is left
+    // that a later start would take for the drive.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 50000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RuntimeError cut = fixtures::errorOf([&] { makeDriveFolderWith('x', demo); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(cut.code(), ErrorCode::PathNotFound);
+    EXPECT_EQ(cut.subject(), "drive x: cannot be made at " + folder.string() + " (File too large)");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(madeFolders().empty());
+
+    makeDriveFolderWith('x', demo);
     ASSERT_TRUE(fs::is_directory(folder));
-    std::ofstream(folder / "b.bmp") << "kept";
-    ensureDriveFolder('x');
-    EXPECT_TRUE(fs::exists(folder / "b.bmp"));
+    EXPECT_EQ(fs::file_size(folder / "p2.bmp"), 100000u);
+    EXPECT_TRUE(fs::exists(folder / "sub/b.bmp"));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(madeFolders(), std::vector<std::string>{"x"});
+
+    fs::remove(folder / "p2.bmp");
+    makeDriveFolderWith('x', demo);
+    EXPECT_FALSE(fs::exists(folder / "p2.bmp")) << "a folder that was there was filled";
 
     setenv("HOME", savedHome.c_str(), 1);
 }

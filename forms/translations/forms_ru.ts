@@ -319,5 +319,37 @@
         <source>the address space is limited to %1 MiB, and %2 MiB are needed</source>
         <translation>адресное пространство ограничено %1 МиБ, а нужно %2 МиБ</translation>
     </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Отказано в доступе</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>На устройстве не осталось свободного места</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Превышена дисковая квота</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Файловая система доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>drive x: cannot be made at %1 (%2)</source>
+        <translation>диск %1: не удаётся создать в %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the answer: %2</source>
+        <translation>%1: не удаётся вывести ответ: %2</translation>
+    </message>
+    <message>
+        <source>its size is not told, and it goes on past %1 MiB</source>
+        <translation>его размер неизвестен, а длина больше %1 МиБ</translation>
+    </message>
 </context>
 </TS>

@@ -166,6 +166,7 @@ enum class Kind {
     Ppm,               // a PPM, a format Qt reads and the runtime does not
     Tga,               // a TGA: no magic number, and its first bytes could start a cursor file
     SymlinkLoop,       // a link to itself: opening it fails with the system's reason
+    LinkToProc,        // a link to a file of /proc, which says it is empty and is not
     XbmClaims16384,    // an XBM claiming 16384 x 16384 with a few bytes
     TruncatedPng,
     TruncatedJpeg,     // a JPEG cut to a third
@@ -258,6 +259,7 @@ void prepare(const Case& c, const fs::path& drive)
         break;
     }
     case Kind::SymlinkLoop: fs::create_symlink(file.filename(), file); break;
+    case Kind::LinkToProc: fs::create_symlink("/proc/self/maps", file); break;
     case Kind::XbmClaims16384:
         writeFile(file, "#define b_width 16384\n#define b_height 16384\nstatic char b_bits[] = {\n"
                             + std::string(4000, '0') + "};\n");
@@ -445,6 +447,7 @@ std::vector<Case> cases()
         {"tga", Kind::Tga, "not a picture", false, "tga pictures are not read"},
         {"link_to_itself", Kind::SymlinkLoop, "file not found", false,
          "cannot be read (Too many levels of symbolic links)"},
+        {"link_to_proc", Kind::LinkToProc, "not a picture", false, "no picture format that is read"},
         {"xbm_claims_16384_square", Kind::XbmClaims16384, "not a picture"},
         {"truncated_png", Kind::TruncatedPng, "not a picture"},
         {"truncated_jpeg", Kind::TruncatedJpeg, "not a picture"},
@@ -476,6 +479,7 @@ std::vector<Case> cases()
         {"1599_items_then_a_comma", Kind::Items1599ThenComma, "input past end of file"},
         {"empty", Kind::Empty, "input past end of file"},
         {"garbage", Kind::Garbage, "input past end of file"},
+        {"link_to_proc", Kind::LinkToProc, "input past end of file"},
         {"folder", Kind::Folder, "file not found"},
         {"fifo", Kind::Fifo, "file not found"},
         {"unreadable", Kind::Unreadable, "permission denied"},
@@ -714,7 +718,19 @@ TEST(Hostile, DriveFolderFromTheEnvironment)
          home / ".local/share/forms/drives/x"},
         {"line_break_in_the_drive", {{"FORMS_DRIVE_X", QString::fromStdString(odd.string())}},
          "vantage: file not found: x:\\p2.bmp (" + root.string() + "/a\\nb/p2.bmp)\n", {}},
+        // A relative folder is named in full, from where the program started.
+        {"drive_named_relatively", {{"FORMS_DRIVE_X", "drv/base"}},
+         "vantage: path not found: x:\\p2.bmp (" + (cwd / "drv/base/p2.bmp").string() + ")\n", {}},
+        // The data folder, through a link, is one the user may not write in:
+        // the reason is that, not a file that is missing.
+        {"xdg_data_home_not_writable", {{"XDG_DATA_HOME", QString::fromStdString((root / "link").string())}},
+         "vantage: permission denied: drive x: cannot be made at " + (root / "link/forms/drives/x").string()
+             + " (Permission denied)\n",
+         {}},
     };
+    fs::create_directories(root / "locked");
+    fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directory_symlink(root / "locked", root / "link");
     const bool rootHadLocal = fs::exists("/.local/share/forms");
     for (const auto& c : cases) {
         if (!c.existing.empty())
@@ -769,6 +785,53 @@ TEST(Hostile, WindowNameReadsTheSameInAnyLocale)
     ASSERT_TRUE(closeWindow(window));
     ASSERT_TRUE(program.waitForExit(10000));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A first start cut short by a file size limit says so and leaves no
+// half-filled drive folder: the next start fills it whole.
+TEST(Hostile, AnInterruptedFirstStartLeavesNoHalfFilledDrive)
+{
+    QTemporaryDir home;
+    const fs::path data = fs::path(home.path().toStdString()) / ".local/share/forms/drives";
+    support::Program cut = asAUser(VANTAGE_PATH, {}, 300000, RLIMIT_FSIZE);
+    cut.removeEnv("FORMS_DRIVE_X");
+    cut.removeEnv("XDG_DATA_HOME");
+    cut.setEnv("HOME", home.path());
+    int status = -1;
+    const std::string err = endThroughTheBox(cut, "vantage", status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "vantage: path not found: drive x: cannot be made at " + (data / "x").string() + " (File too large)\n");
+    ASSERT_TRUE(fs::is_directory(data));
+    EXPECT_TRUE(fs::is_empty(data)) << "something of the copy was left";
+
+    support::Program whole = asAUser(VANTAGE_PATH, {});
+    whole.removeEnv("FORMS_DRIVE_X");
+    whole.removeEnv("XDG_DATA_HOME");
+    whole.setEnv("HOME", home.path());
+    ASSERT_TRUE(whole.start());
+    const unsigned long window = x().waitForWindow(mainTitle(Viewer::Vantage));
+    ASSERT_NE(window, 0u) << whole.standardError().toStdString();
+    EXPECT_TRUE(fs::exists(data / "x/p2.bmp") && fs::exists(data / "x/b.bmp"));
+    EXPECT_TRUE(closeWindow(window));
+    EXPECT_TRUE(whole.waitForExit(10000));
+}
+
+// An answer that cannot be written (a full disk) is no answer given: status
+// 1 and why, not status 0.
+TEST(Hostile, AnAnswerThatCannotBeWrittenFails)
+{
+    for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
+        for (const char* option : {"--help", "--version"}) {
+            support::Program program = asAUser(programFile(viewer), {});
+            program.process().setArguments({option});
+            program.process().setStandardOutputFile("/dev/full");
+            ASSERT_TRUE(program.start());
+            ASSERT_TRUE(program.waitForExit());
+            EXPECT_EQ(program.exitCode(), 1) << option;
+            EXPECT_EQ(program.standardError().toStdString(),
+                      std::string(programName(viewer)) + ": cannot write the answer: No space left on device\n")
+                << option;
+        }
 }
 
 // Limits too tight for a window: each on its own, every open-file count from

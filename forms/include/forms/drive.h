@@ -1,5 +1,6 @@
 // Drive letters. A program path such as "x:\dir\file" names a file on drive
-// X, which maps onto a host directory: $FORMS_DRIVE_X when set, otherwise
+// X, which maps onto a host directory: $FORMS_DRIVE_X when set (a relative
+// one from the folder the program started in), otherwise
 // $XDG_DATA_HOME/forms/drives/x (~/.local/share/forms/drives/x), where
 // those are absolute paths.
 #pragma once
@@ -14,11 +15,10 @@ namespace forms {
 // (no FORMS_DRIVE_<L>, and neither XDG_DATA_HOME nor HOME is absolute).
 std::filesystem::path driveRoot(char letter);
 
-// Makes the default folder of drive `letter` on first use, so that the user
-// has a place to put the files. A folder named by FORMS_DRIVE_<L> is never
-// made and an existing one is left as it is; failing is not an error, as the
-// missing file is reported when it is read. True when it made the folder.
-bool ensureDriveFolder(char letter);
+// The default folder of drive `letter` while it is still to be made: empty
+// when FORMS_DRIVE_<L> names a folder (the user's to make), when it is
+// there already, or when HOME or XDG_DATA_HOME, which is never made, is not.
+std::filesystem::path driveFolderToMake(char letter);
 
 // The host path of a program path. Backslashes and slashes separate
 // components; a component that does not exist as written is matched without
