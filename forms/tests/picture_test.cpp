@@ -6,8 +6,13 @@
 #include <QScreen>
 #include <QPainter>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "forms/error.h"
 #include "forms/picture.h"
+#include "jpeg.h"
+#include "picture_claims.h"
 #include "picture_data.h"
 #include "test_support.h"
 
@@ -327,6 +332,73 @@ TEST(LoadPicture, ATinyFileCannotClaimAHugePicture)
     const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\forged.bmp"); });
     EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
     EXPECT_NE(std::string(e.what()).find("cannot hold 16000 x 16000"), std::string::npos) << e.what();
+}
+
+TEST(LoadPicture, AJpegIsHeldToAHundredScans)
+{
+    // Noise, so that the entropy-coded data holds stuffed 0xFF00 bytes.
+    QImage noise(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    using support::JpegScans;
+    const auto jpeg = [&](JpegScans scans, int restartInterval = 0) {
+        return support::jpegBytes(noise, scans, restartInterval).toStdString();
+    };
+    const std::string baseline = jpeg(JpegScans::Baseline), progressive = jpeg(JpegScans::Progressive);
+    const std::string restarts = jpeg(JpegScans::Baseline, 1);
+    ASSERT_NE(restarts.find(std::string("\xff\x00", 2), restarts.find("\xff\xda")), std::string::npos);
+    ASSERT_NE(restarts.find("\xff\xd3"), std::string::npos);
+    // Fill bytes before markers, inside the data and before its end.
+    std::string filled = baseline;
+    filled.insert(filled.find("\xff\xda"), "\xff\xff\xff");
+    filled.insert(filled.size() - 2, "\xff\xff");
+    // A thumbnail of 190 scans inside an APP1 segment, which is skipped.
+    const std::string thumbnail = support::jpegBytes(noise.copy(0, 0, 16, 16), JpegScans::EveryCoefficient)
+                                      .toStdString();
+    ASSERT_LT(thumbnail.size(), 65000u);
+    const std::size_t length = thumbnail.size() + 2;
+    std::string withThumbnail = baseline;
+    withThumbnail.insert(2, "\xff\xe1" + std::string{char(length >> 8), char(length & 0xff)} + thumbnail);
+    // Cut after the SOS marker of its fifth scan, and inside a table.
+    std::size_t fifth = 0;
+    for (int k = 0; k < 5; ++k)
+        fifth = progressive.find("\xff\xda", fifth + 1);
+    const std::string cutInScan = progressive.substr(0, fifth + 3);
+    const std::string cutInTable = progressive.substr(0, progressive.find("\xff\xc4") + 10);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        int scans;
+        const char* refused;  // words of the runtime error; nullptr when it loads
+    } rows[] = {
+        {"baseline", baseline, 1, nullptr},
+        {"progressive", progressive, 10, nullptr},
+        {"restarts", restarts, 1, nullptr},
+        {"progressive_restarts", jpeg(JpegScans::Progressive, 2), 10, nullptr},
+        {"fill_bytes", filled, 1, nullptr},
+        {"thumbnail", withThumbnail, 1, nullptr},
+        {"cut_in_scan", cutInScan, 5, "cut_in_scan"},
+        {"cut_in_table", cutInTable, 0, "cut_in_table"},
+        {"every_coefficient", jpeg(JpegScans::EveryCoefficient), 190, "190 scans, more than 100"},
+    };
+    fixtures::ScratchDrive drive;
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.name) + ".jpg";
+        const int fd = ::open(drive.write(name, row.bytes).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(jpegScans(fd), row.scans) << row.name;
+        ::close(fd);
+        const std::string path = "x:\\" + name;
+        if (!row.refused) {
+            EXPECT_EQ(LoadPicture(path).pixelWidth(), 64) << row.name;
+            continue;
+        }
+        const RuntimeError e = loadError(path.c_str());
+        EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+        EXPECT_NE(std::string(e.what()).find(row.refused), std::string::npos) << e.what();
+    }
 }
 
 TEST(PicturePyramid, APictureLargerThanEveryScreenKeepsOnlyItsHalves)
