@@ -7,11 +7,17 @@
 #include <QPainter>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "jpeg.h"
+#include "messages.h"
 #include "picture_claims.h"
 #include "picture_data.h"
 #include "test_support.h"
@@ -398,6 +404,112 @@ TEST(LoadPicture, AJpegIsHeldToAHundredScans)
         const RuntimeError e = loadError(path.c_str());
         EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
         EXPECT_NE(std::string(e.what()).find(row.refused), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// Standard error, the descriptor itself, caught in memory while alive.
+class StandardErrorCaught {
+public:
+    StandardErrorCaught()
+    {
+        std::fflush(stderr);
+        ::dup2(caught_, STDERR_FILENO);
+    }
+    ~StandardErrorCaught() { release(); }
+    // What arrived, standard error given back.
+    std::string release()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        std::string text(std::size_t(::lseek(caught_, 0, SEEK_END)), '\0');
+        EXPECT_EQ(::pread(caught_, text.data(), text.size(), 0), ssize_t(text.size()));
+        return text;
+    }
+
+private:
+    int saved_ = ::dup(STDERR_FILENO);
+    int caught_ = ::memfd_create("caught", MFD_CLOEXEC);
+};
+
+int count(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
+{
+    {
+        // What goes through stderr meanwhile comes after what goes to the
+        // descriptor straight away; only libpng's lines stay behind.
+        StandardErrorCaught caught;
+        {
+            LibpngErrorsHeld held;
+            std::fprintf(stderr, "libpng error: IHDR: CRC error\n");
+            std::fprintf(stderr, "said meanwhile\n");
+            std::thread([] { std::fprintf(stderr, "said by another thread"); }).join();
+            EXPECT_EQ(::write(STDERR_FILENO, "written\n", 8), 8);
+        }
+        std::fprintf(stderr, "\nsaid after\n");
+        EXPECT_EQ(caught.release(), "written\nsaid meanwhile\nsaid by another thread\nsaid after\n");
+    }
+
+    const QImage noise = [] {
+        QImage image(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+        return image;
+    }();
+    const auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(noise.save(&buffer, format));
+        return bytes.toStdString();
+    };
+    std::string badCrc = encoded("PNG");
+    badCrc[29] = char(badCrc[29] ^ 1);  // the header's CRC
+    {
+        // Qt's decoder alone lets libpng say it on standard error.
+        StandardErrorCaught caught;
+        QImage::fromData(QByteArray::fromStdString(badCrc), "PNG");
+        ASSERT_NE(caught.release().find("libpng error: IHDR: CRC error"), std::string::npos);
+    }
+    const std::string tiff = encoded("TIFF");
+
+    fixtures::ScratchDrive drive;
+    drive.write("crc.png", badCrc);
+    drive.write("cut.tif", tiff.substr(0, tiff.size() / 2));
+    for (const char* path : {"x:\\crc.png", "x:\\cut.tif"}) {
+        // Another thread says its lines all along: each arrives.
+        StandardErrorCaught caught;
+        std::atomic<bool> loaded = false;
+        int said = 0;
+        std::thread other([&] {
+            for (; said < 3 || !loaded; ++said) {
+                std::fprintf(stderr, "through stderr\n");
+                EXPECT_EQ(::write(STDERR_FILENO, "to the descriptor\n", 18), 18);
+            }
+        });
+        const RuntimeError e = loadError(path);
+        loaded = true;
+        other.join();
+        EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+        const std::string text = caught.release();
+        EXPECT_EQ(count(text, "through stderr\n"), said) << path;
+        EXPECT_EQ(count(text, "to the descriptor\n"), said) << path;
+        EXPECT_EQ(text.size(), std::size_t(said) * (15 + 18)) << path << ": " << text;
     }
 }
 
