@@ -12,6 +12,7 @@ RUN_PACKAGES=(
 # The tests, benchmarks and screenshots besides.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev
+  libjpeg-dev  # JPEG files of chosen scan scripts
   xvfb xauth xdotool x11-utils dbus  # dbus: a session bus for measuring as on a desktop
   desktop-file-utils openbox wmctrl
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace forms {
@@ -52,6 +53,17 @@ public:
             offset - start_ >= held_ ? 0 : std::min<std::size_t>(length, held_ - std::size_t(offset - start_));
         std::memcpy(into, buffer_.data() + (offset - start_), n);
         return n;
+    }
+    // The bytes held from `offset` on, without copying them: at least
+    // `wanted` (no more than the buffer holds) unless the file ends first,
+    // none past its end. Valid until the next call.
+    std::span<const unsigned char> view(std::uint64_t offset, std::size_t wanted)
+    {
+        if (offset < start_ || offset - start_ > held_ || start_ + held_ - offset < wanted) {
+            start_ = offset;
+            held_ = readAt(fd_, buffer_.data(), buffer_.size(), offset);
+        }
+        return {buffer_.data() + (offset - start_), held_ - std::size_t(offset - start_)};
     }
 
 private:

@@ -3,12 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
-#include <fcntl.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "forms/error.h"
@@ -42,7 +46,7 @@ bool isDecoderMessage(const QMessageLogContext& context, const QString& message)
         return true;
     if (!category.isEmpty() && category != "default")
         return false;
-    static const char* const starts[] = {"libpng", "QImage", "Corrupt JPEG", "Premature end of JPEG",
+    static const char* const starts[] = {"libpng", "libtiff", "QImage", "Corrupt JPEG", "Premature end of JPEG",
                                          "Invalid JPEG", "Unsupported JPEG", "QPainter::begin"};
     for (const char* start : starts)
         if (message.startsWith(QLatin1String(start)))
@@ -115,26 +119,94 @@ DecoderMessages::DecoderMessages()
 {
     installMessageFilter();
     listening = &messages_;
-    // libpng writes its errors to standard error itself, past Qt.
-    if (!loggingAsked()) {
-        std::fflush(stderr);
-        savedStandardError_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (savedStandardError_ >= 0 && null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
 }
 
-DecoderMessages::~DecoderMessages()
+DecoderMessages::~DecoderMessages() { listening = nullptr; }
+
+namespace {
+
+// Where stderr points while libpng's errors are held: kept for the whole
+// run, since another thread may write through the pointer it took a moment
+// after it is put back.
+std::FILE* heldStream()
 {
-    listening = nullptr;
-    if (savedStandardError_ >= 0) {
-        std::fflush(stderr);
-        ::dup2(savedStandardError_, STDERR_FILENO);
-        ::close(savedStandardError_);
+    static std::FILE* const stream = []() -> std::FILE* {
+        const int fd = ::memfd_create("held standard error", MFD_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        std::FILE* held = ::fdopen(fd, "w+");
+        if (!held)
+            ::close(fd);
+        return held;
+    }();
+    return stream;
+}
+
+}  // namespace
+
+LibpngErrorsHeld::LibpngErrorsHeld()
+{
+    std::FILE* held = loggingAsked() ? nullptr : heldStream();
+    if (!held)
+        return;
+    std::fflush(stderr);
+    previous_ = stderr;
+    stderr = held;  // in glibc a variable that may be set
+}
+
+LibpngErrorsHeld::~LibpngErrorsHeld()
+{
+    if (!previous_)
+        return;
+    std::FILE* held = std::exchange(stderr, previous_);
+    std::string text;
+    ::flockfile(held);
+    std::fflush(held);
+    text.resize(std::size_t(std::max(0L, std::ftell(held))));
+    text.resize(std::size_t(std::max<ssize_t>(0, ::pread(::fileno(held), text.data(), text.size(), 0))));
+    std::rewind(held);
+    (void)!::ftruncate(::fileno(held), 0);
+    ::funlockfile(held);
+    std::string passed;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        const std::string_view line(text.data() + at, end - at);
+        if (!line.starts_with("libpng "))
+            passed += line;
+        at = end;
     }
+    std::fputs(passed.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+namespace {
+
+void libtiffMessage(const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    qWarning("libtiff: %s: %s", module ? module : "", text);
+}
+
+}  // namespace
+
+void routeLibtiffMessages()
+{
+    static bool routed = false;
+    if (routed)
+        return;
+    // Loaded with Qt's TIFF reader, not by the runtime: nothing to route
+    // before then.
+    void* libtiff = ::dlopen("libtiff.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!libtiff)
+        return;
+    using Handler = void (*)(const char*, const char*, va_list);
+    using SetHandler = Handler (*)(Handler);
+    for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"})
+        if (const auto set = reinterpret_cast<SetHandler>(::dlsym(libtiff, name)))
+            set(libtiffMessage);
+    ::dlclose(libtiff);
+    routed = true;
 }
 
 bool DecoderMessages::contains(const char* text) const

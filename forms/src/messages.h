@@ -1,18 +1,20 @@
-// Qt's own messages. What decoders say about a broken file (libpng's and
-// libjpeg's warnings, QImage's "out of memory") would stand beside the
-// runtime error's one line: it is kept off standard error unless a logging
-// rule (QT_LOGGING_RULES) asks for messages. Loading a picture listens to it.
+// Qt's own messages. What decoders say about a broken file (libpng's,
+// libjpeg's and libtiff's warnings, QImage's "out of memory") would stand
+// beside the runtime error's one line: it is kept off standard error unless a
+// logging rule (QT_LOGGING_RULES) asks for messages. Loading a picture
+// listens to it.
 #pragma once
 
 #include <QStringList>
+
+#include <cstdio>
 
 namespace forms {
 
 // Routes Qt's messages through the filter; once is enough, more is harmless.
 void installMessageFilter();
 
-// What decoders say while one is alive (one at a time); unless a logging
-// rule asks for messages, standard error is closed to them meanwhile.
+// What decoders say while one is alive (one at a time).
 class DecoderMessages {
 public:
     DecoderMessages();
@@ -25,8 +27,29 @@ public:
 
 private:
     QStringList messages_;
-    int savedStandardError_ = -1;
 };
+
+// Qt leaves libpng's errors to libpng, which writes them through C's stderr
+// stream itself. While one of these is alive (one at a time), what goes
+// through that stream is held, and passed on to standard error when it ends,
+// less libpng's own lines: the runtime error says the same in its one line.
+// Standard error itself stays open, so what is written to it directly (a
+// sanitizer's or a fuzzer's report) goes out at once, as ever.
+class LibpngErrorsHeld {
+public:
+    LibpngErrorsHeld();
+    ~LibpngErrorsHeld();
+    LibpngErrorsHeld(const LibpngErrorsHeld&) = delete;
+    LibpngErrorsHeld& operator=(const LibpngErrorsHeld&) = delete;
+
+private:
+    std::FILE* previous_ = nullptr;
+};
+
+// Qt leaves libtiff's messages to libtiff, which writes them to standard
+// error itself: once libtiff is loaded, they go through Qt's messages as the
+// other decoders' do.
+void routeLibtiffMessages();
 
 // While a platform is being started: its warnings are held back, and a
 // failure to start it (Qt ends the program) becomes the one line

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "drive_file.h"
@@ -83,6 +84,9 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
                                      : translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures are not read"),
                                                       other.toStdString())));
     }
+    std::optional<LibpngErrorsHeld> libpngErrors;
+    if (format == "png")
+        libpngErrors.emplace();
     // Naming the format also spares loading every image plugin to ask each
     // whether it knows the file.
     reader.setFormat(QByteArray::fromStdString(format));
@@ -115,6 +119,8 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
         refused();
     }
 
+    if (format == "tiff")
+        routeLibtiffMessages();  // loaded with the reader, by now
     checkClaims(fd, format, fileSize, description);
     if (plainBmp) {
         checkSize(plainBmp->width, plainBmp->height, description);

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,13 @@ namespace forms {
 // few bytes. Small pictures are never held to it.
 const std::int64_t maxPixelsPerByte = 16384;
 const std::int64_t pixelsAlwaysAllowed = 4096LL * 4096LL;
+
+// libjpeg goes over every block of the picture once for each scan of a
+// progressive file, so a small file of thousands of scans takes seconds to
+// decode (to grey). Encoders write one scan, or about ten for a progressive
+// photo (libjpeg's own script has ten for colour); 100 leaves room for any
+// script of an encoder's and holds a file to ten times a photo's work.
+const int maxJpegScans = 100;
 
 namespace {
 
@@ -141,6 +150,49 @@ std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
     }
 }
 
+int jpegScans(int fd)
+{
+    // The whole file is walked, as the decoder will read it all: memchr over
+    // the entropy-coded data and a few steps for each marker, all through
+    // the buffer, so that no file costs more here than a photo of its size.
+    BufferedFile file(fd);
+    int scans = 0;
+    for (std::uint64_t offset = 2;;) {  // past SOI
+        // The next marker: past entropy-coded data (with its stuffed 0xFF00
+        // and its RSTn markers), fill bytes 0xFF, and the stray bytes between
+        // segments that libjpeg skips as well.
+        const std::span<const unsigned char> bytes = file.view(offset, 2);
+        if (bytes.size() < 2)
+            return scans;
+        const auto* ff = static_cast<const unsigned char*>(std::memchr(bytes.data(), 0xff, bytes.size()));
+        if (!ff) {
+            offset += bytes.size();
+            continue;
+        }
+        std::size_t code = std::size_t(ff - bytes.data()) + 1;
+        while (code < bytes.size() && bytes[code] == 0xff)
+            ++code;
+        if (code == bytes.size()) {  // the code lies past what is held
+            offset += code - 1;
+            continue;
+        }
+        const unsigned char marker = bytes[code];
+        offset += code + 1;
+        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01 || marker == 0xd8)
+            continue;  // stuffing, RSTn, TEM, SOI: no segment follows
+        if (marker == 0xd9)
+            return scans;  // EOI
+        if (marker == 0xda)
+            ++scans;
+        // A segment, its length counting itself; its bytes are skipped, so a
+        // thumbnail inside one is not counted.
+        const std::span<const unsigned char> length = file.view(offset, 2);
+        if (length.size() < 2)
+            return scans;
+        offset += std::max(2u, unsigned(length[0]) << 8 | length[1]);
+    }
+}
+
 void checkSize(std::int64_t width, std::int64_t height, const std::string& description)
 {
     if (width <= 0 || height <= 0)
@@ -197,6 +249,9 @@ void checkClaims(int fd, const std::string& format, std::uint64_t fileSize,
             checkDensity(le16(screen + 6), le16(screen + 8), fileSize, description);
         }
     }
+    if (format == "jpeg")
+        if (const int scans = jpegScans(fd); scans > maxJpegScans)
+            raise(ErrorCode::NotAPicture, description + ": " + std::to_string(scans) + " scans, more than 100");
 }
 
 }  // namespace forms

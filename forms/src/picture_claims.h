@@ -31,6 +31,12 @@ struct BmpHeader {
 // its header is cut short (then `problem` says so).
 std::optional<BmpHeader> readBmpHeader(int fd, std::string& problem);
 
+// The most scans a JPEG may have, and how many the JPEG open on `fd` has:
+// its SOS markers, found by following its marker segments and skipping the
+// entropy-coded data between them, up to its EOI marker or its end.
+extern const int maxJpegScans;
+int jpegScans(int fd);
+
 // Whether a file of `fileSize` bytes can hold that many pixels.
 void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
                   const std::string& description);
@@ -41,7 +47,7 @@ std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed);
 std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize);
 
 // The checks of `format`'s own header: a BMP's size and pixel data, an icon
-// file's directory, a GIF's canvas.
+// file's directory, a GIF's canvas, a JPEG's scans.
 void checkClaims(int fd, const std::string& format, std::uint64_t fileSize,
                  const std::string& description);
 

@@ -6,8 +6,19 @@
 #include <QScreen>
 #include <QPainter>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "forms/error.h"
 #include "forms/picture.h"
+#include "jpeg.h"
+#include "messages.h"
+#include "picture_claims.h"
 #include "picture_data.h"
 #include "test_support.h"
 
@@ -327,6 +338,179 @@ TEST(LoadPicture, ATinyFileCannotClaimAHugePicture)
     const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\forged.bmp"); });
     EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
     EXPECT_NE(std::string(e.what()).find("cannot hold 16000 x 16000"), std::string::npos) << e.what();
+}
+
+TEST(LoadPicture, AJpegIsHeldToAHundredScans)
+{
+    // Noise, so that the entropy-coded data holds stuffed 0xFF00 bytes.
+    QImage noise(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    using support::JpegScans;
+    const auto jpeg = [&](JpegScans scans, int restartInterval = 0) {
+        return support::jpegBytes(noise, scans, restartInterval).toStdString();
+    };
+    const std::string baseline = jpeg(JpegScans::Baseline), progressive = jpeg(JpegScans::Progressive);
+    const std::string restarts = jpeg(JpegScans::Baseline, 1);
+    ASSERT_NE(restarts.find(std::string("\xff\x00", 2), restarts.find("\xff\xda")), std::string::npos);
+    ASSERT_NE(restarts.find("\xff\xd3"), std::string::npos);
+    // Fill bytes before markers, inside the data and before its end.
+    std::string filled = baseline;
+    filled.insert(filled.find("\xff\xda"), "\xff\xff\xff");
+    filled.insert(filled.size() - 2, "\xff\xff");
+    // A thumbnail of 190 scans inside an APP1 segment, which is skipped.
+    const std::string thumbnail = support::jpegBytes(noise.copy(0, 0, 16, 16), JpegScans::EveryCoefficient)
+                                      .toStdString();
+    ASSERT_LT(thumbnail.size(), 65000u);
+    const std::size_t length = thumbnail.size() + 2;
+    std::string withThumbnail = baseline;
+    withThumbnail.insert(2, "\xff\xe1" + std::string{char(length >> 8), char(length & 0xff)} + thumbnail);
+    // Cut after the SOS marker of its fifth scan, and inside a table.
+    std::size_t fifth = 0;
+    for (int k = 0; k < 5; ++k)
+        fifth = progressive.find("\xff\xda", fifth + 1);
+    const std::string cutInScan = progressive.substr(0, fifth + 3);
+    const std::string cutInTable = progressive.substr(0, progressive.find("\xff\xc4") + 10);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        int scans;
+        const char* refused;  // words of the runtime error; nullptr when it loads
+    } rows[] = {
+        {"baseline", baseline, 1, nullptr},
+        {"progressive", progressive, 10, nullptr},
+        {"restarts", restarts, 1, nullptr},
+        {"progressive_restarts", jpeg(JpegScans::Progressive, 2), 10, nullptr},
+        {"fill_bytes", filled, 1, nullptr},
+        {"thumbnail", withThumbnail, 1, nullptr},
+        {"cut_in_scan", cutInScan, 5, "cut_in_scan"},
+        {"cut_in_table", cutInTable, 0, "cut_in_table"},
+        {"every_coefficient", jpeg(JpegScans::EveryCoefficient), 190, "190 scans, more than 100"},
+    };
+    fixtures::ScratchDrive drive;
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.name) + ".jpg";
+        const int fd = ::open(drive.write(name, row.bytes).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(jpegScans(fd), row.scans) << row.name;
+        ::close(fd);
+        const std::string path = "x:\\" + name;
+        if (!row.refused) {
+            EXPECT_EQ(LoadPicture(path).pixelWidth(), 64) << row.name;
+            continue;
+        }
+        const RuntimeError e = loadError(path.c_str());
+        EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+        EXPECT_NE(std::string(e.what()).find(row.refused), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// Standard error, the descriptor itself, caught in memory while alive.
+class StandardErrorCaught {
+public:
+    StandardErrorCaught()
+    {
+        std::fflush(stderr);
+        ::dup2(caught_, STDERR_FILENO);
+    }
+    ~StandardErrorCaught() { release(); }
+    // What arrived, standard error given back.
+    std::string release()
+    {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        std::string text(std::size_t(::lseek(caught_, 0, SEEK_END)), '\0');
+        EXPECT_EQ(::pread(caught_, text.data(), text.size(), 0), ssize_t(text.size()));
+        return text;
+    }
+
+private:
+    int saved_ = ::dup(STDERR_FILENO);
+    int caught_ = ::memfd_create("caught", MFD_CLOEXEC);
+};
+
+int count(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
+{
+    {
+        // What goes through stderr meanwhile comes after what goes to the
+        // descriptor straight away; only libpng's lines stay behind.
+        StandardErrorCaught caught;
+        {
+            LibpngErrorsHeld held;
+            std::fprintf(stderr, "libpng error: IHDR: CRC error\n");
+            std::fprintf(stderr, "said meanwhile\n");
+            std::thread([] { std::fprintf(stderr, "said by another thread"); }).join();
+            EXPECT_EQ(::write(STDERR_FILENO, "written\n", 8), 8);
+        }
+        std::fprintf(stderr, "\nsaid after\n");
+        EXPECT_EQ(caught.release(), "written\nsaid meanwhile\nsaid by another thread\nsaid after\n");
+    }
+
+    const QImage noise = [] {
+        QImage image(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+        return image;
+    }();
+    const auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(noise.save(&buffer, format));
+        return bytes.toStdString();
+    };
+    std::string badCrc = encoded("PNG");
+    badCrc[29] = char(badCrc[29] ^ 1);  // the header's CRC
+    {
+        // Qt's decoder alone lets libpng say it on standard error.
+        StandardErrorCaught caught;
+        QImage::fromData(QByteArray::fromStdString(badCrc), "PNG");
+        ASSERT_NE(caught.release().find("libpng error: IHDR: CRC error"), std::string::npos);
+    }
+    const std::string tiff = encoded("TIFF");
+
+    fixtures::ScratchDrive drive;
+    drive.write("crc.png", badCrc);
+    drive.write("cut.tif", tiff.substr(0, tiff.size() / 2));
+    for (const char* path : {"x:\\crc.png", "x:\\cut.tif"}) {
+        // Another thread says its lines all along: each arrives.
+        StandardErrorCaught caught;
+        std::atomic<bool> loaded = false;
+        int said = 0;
+        std::thread other([&] {
+            for (; said < 3 || !loaded; ++said) {
+                std::fprintf(stderr, "through stderr\n");
+                EXPECT_EQ(::write(STDERR_FILENO, "to the descriptor\n", 18), 18);
+            }
+        });
+        const RuntimeError e = loadError(path);
+        loaded = true;
+        other.join();
+        EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+        const std::string text = caught.release();
+        EXPECT_EQ(count(text, "through stderr\n"), said) << path;
+        EXPECT_EQ(count(text, "to the descriptor\n"), said) << path;
+        EXPECT_EQ(text.size(), std::size_t(said) * (15 + 18)) << path << ": " << text;
+    }
 }
 
 TEST(PicturePyramid, APictureLargerThanEveryScreenKeepsOnlyItsHalves)

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "drive.h"
+#include "jpeg.h"
 #include "x_close.h"
 #include "x_display.h"
 
@@ -170,6 +171,7 @@ enum class Kind {
     XbmClaims16384,    // an XBM claiming 16384 x 16384 with a few bytes
     TruncatedPng,
     TruncatedJpeg,     // a JPEG cut to a third
+    ManyScans,         // a progressive JPEG of 190 scans
     TruncatedIco,
     OneByTallRle,      // an RLE BMP of 1 x 268,435,456 pixels
     TwoCaseMatches,    // B.BMP and b.Bmp, no b.bmp
@@ -274,6 +276,9 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, jpeg.substr(0, jpeg.size() / 3));
         break;
     }
+    case Kind::ManyScans:
+        writeFile(file, support::jpegBytes(noise(64, 64), support::JpegScans::EveryCoefficient).toStdString());
+        break;
     case Kind::TruncatedIco: {
         const std::string ico = encoded(noise(64, 64), "ICO");
         writeFile(file, ico.substr(0, ico.size() / 3));
@@ -451,6 +456,7 @@ std::vector<Case> cases()
         {"xbm_claims_16384_square", Kind::XbmClaims16384, "not a picture"},
         {"truncated_png", Kind::TruncatedPng, "not a picture"},
         {"truncated_jpeg", Kind::TruncatedJpeg, "not a picture"},
+        {"progressive_jpeg_of_190_scans", Kind::ManyScans, "not a picture"},
         {"truncated_ico", Kind::TruncatedIco, "not a picture"},
         {"rle_1_by_268435456", Kind::OneByTallRle, "picture too large"},
         {"two_names_match_without_case", Kind::TwoCaseMatches, "file not found"},
