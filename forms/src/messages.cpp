@@ -4,7 +4,7 @@
 #include <QString>
 
 #include <dlfcn.h>
-#include <sys/mman.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,62 +125,6 @@ DecoderMessages::~DecoderMessages() { listening = nullptr; }
 
 namespace {
 
-// Where stderr points while libpng's errors are held: kept for the whole
-// run, since another thread may write through the pointer it took a moment
-// after it is put back.
-std::FILE* heldStream()
-{
-    static std::FILE* const stream = []() -> std::FILE* {
-        const int fd = ::memfd_create("held standard error", MFD_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        std::FILE* held = ::fdopen(fd, "w+");
-        if (!held)
-            ::close(fd);
-        return held;
-    }();
-    return stream;
-}
-
-}  // namespace
-
-LibpngErrorsHeld::LibpngErrorsHeld()
-{
-    std::FILE* held = loggingAsked() ? nullptr : heldStream();
-    if (!held)
-        return;
-    std::fflush(stderr);
-    previous_ = stderr;
-    stderr = held;  // in glibc a variable that may be set
-}
-
-LibpngErrorsHeld::~LibpngErrorsHeld()
-{
-    if (!previous_)
-        return;
-    std::FILE* held = std::exchange(stderr, previous_);
-    std::string text;
-    ::flockfile(held);
-    std::fflush(held);
-    text.resize(std::size_t(std::max(0L, std::ftell(held))));
-    text.resize(std::size_t(std::max<ssize_t>(0, ::pread(::fileno(held), text.data(), text.size(), 0))));
-    std::rewind(held);
-    (void)!::ftruncate(::fileno(held), 0);
-    ::funlockfile(held);
-    std::string passed;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-        const std::string_view line(text.data() + at, end - at);
-        if (!line.starts_with("libpng "))
-            passed += line;
-        at = end;
-    }
-    std::fputs(passed.c_str(), stderr);
-    std::fflush(stderr);
-}
-
-namespace {
-
 void libtiffMessage(const char* module, const char* format, va_list arguments)
 {
     char text[512];
@@ -232,3 +176,22 @@ PlatformStart::~PlatformStart()
 }
 
 }  // namespace forms
+
+// Qt's PNG reader gives libpng no error function of its own, and libpng's
+// default writes the error to C's stderr itself before it jumps back into
+// Qt. Defined in the program, this stands in front of libpng's own for
+// every caller: a reader that gives no error function gets one that says
+// the error through Qt's messages, where a decoder's words go (see
+// DecoderMessages), and then jumps back as libpng's would. Standard error
+// is never touched.
+extern "C" void png_set_error_fn(png_structrp png, png_voidp errorPointer, png_error_ptr error,
+                                 png_error_ptr warning)
+{
+    using SetErrorFn = void (*)(png_structrp, png_voidp, png_error_ptr, png_error_ptr);
+    static const auto libpngs = reinterpret_cast<SetErrorFn>(::dlsym(RTLD_NEXT, "png_set_error_fn"));
+    const png_error_ptr said = [](png_structp failed, png_const_charp message) {
+        qWarning("libpng error: %s", message);
+        png_longjmp(failed, 1);
+    };
+    libpngs(png, errorPointer, error ? error : said, warning);
+}

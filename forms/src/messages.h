@@ -29,23 +29,6 @@ private:
     QStringList messages_;
 };
 
-// Qt leaves libpng's errors to libpng, which writes them through C's stderr
-// stream itself. While one of these is alive (one at a time), what goes
-// through that stream is held, and passed on to standard error when it ends,
-// less libpng's own lines: the runtime error says the same in its one line.
-// Standard error itself stays open, so what is written to it directly (a
-// sanitizer's or a fuzzer's report) goes out at once, as ever.
-class LibpngErrorsHeld {
-public:
-    LibpngErrorsHeld();
-    ~LibpngErrorsHeld();
-    LibpngErrorsHeld(const LibpngErrorsHeld&) = delete;
-    LibpngErrorsHeld& operator=(const LibpngErrorsHeld&) = delete;
-
-private:
-    std::FILE* previous_ = nullptr;
-};
-
 // Qt leaves libtiff's messages to libtiff, which writes them to standard
 // error itself: once libtiff is loaded, they go through Qt's messages as the
 // other decoders' do.

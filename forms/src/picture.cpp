@@ -84,9 +84,6 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
                                      : translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures are not read"),
                                                       other.toStdString())));
     }
-    std::optional<LibpngErrorsHeld> libpngErrors;
-    if (format == "png")
-        libpngErrors.emplace();
     // Naming the format also spares loading every image plugin to ask each
     // whether it knows the file.
     reader.setFormat(QByteArray::fromStdString(format));

@@ -251,7 +251,9 @@ void checkClaims(int fd, const std::string& format, std::uint64_t fileSize,
     }
     if (format == "jpeg")
         if (const int scans = jpegScans(fd); scans > maxJpegScans)
-            raise(ErrorCode::NotAPicture, description + ": " + std::to_string(scans) + " scans, more than 100");
+            raise(ErrorCode::NotAPicture,
+                  description + ": "
+                      + translatedText(QT_TRANSLATE_NOOP("forms", "%1 scans, more than %2"), scans, maxJpegScans));
 }
 
 }  // namespace forms

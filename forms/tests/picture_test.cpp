@@ -449,21 +449,6 @@ int count(const std::string& text, const std::string& word)
 
 TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
 {
-    {
-        // What goes through stderr meanwhile comes after what goes to the
-        // descriptor straight away; only libpng's lines stay behind.
-        StandardErrorCaught caught;
-        {
-            LibpngErrorsHeld held;
-            std::fprintf(stderr, "libpng error: IHDR: CRC error\n");
-            std::fprintf(stderr, "said meanwhile\n");
-            std::thread([] { std::fprintf(stderr, "said by another thread"); }).join();
-            EXPECT_EQ(::write(STDERR_FILENO, "written\n", 8), 8);
-        }
-        std::fprintf(stderr, "\nsaid after\n");
-        EXPECT_EQ(caught.release(), "written\nsaid meanwhile\nsaid by another thread\nsaid after\n");
-    }
-
     const QImage noise = [] {
         QImage image(64, 64, QImage::Format_RGB32);
         for (int y = 0; y < 64; ++y)
@@ -481,10 +466,13 @@ TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
     std::string badCrc = encoded("PNG");
     badCrc[29] = char(badCrc[29] ^ 1);  // the header's CRC
     {
-        // Qt's decoder alone lets libpng say it on standard error.
+        // libpng's error, which it would write to standard error itself
+        // under Qt's decoder, goes through Qt's messages.
         StandardErrorCaught caught;
+        DecoderMessages messages;
         QImage::fromData(QByteArray::fromStdString(badCrc), "PNG");
-        ASSERT_NE(caught.release().find("libpng error: IHDR: CRC error"), std::string::npos);
+        EXPECT_TRUE(messages.contains("libpng error: IHDR: CRC error"));
+        EXPECT_EQ(caught.release(), "");
     }
     const std::string tiff = encoded("TIFF");
 

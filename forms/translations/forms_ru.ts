@@ -340,7 +340,7 @@
         <translation>Файловая система доступна только для чтения</translation>
     </message>
     <message>
-        <source>drive x: cannot be made at %1 (%2)</source>
+        <source>drive %1: cannot be made at %2 (%3)</source>
         <translation>диск %1: не удаётся создать в %2 (%3)</translation>
     </message>
     <message>
@@ -350,6 +350,10 @@
     <message>
         <source>its size is not told, and it goes on past %1 MiB</source>
         <translation>его размер неизвестен, а длина больше %1 МиБ</translation>
+    </message>
+    <message>
+        <source>%1 scans, more than %2</source>
+        <translation>проходов: %1, больше %2</translation>
     </message>
 </context>
 </TS>
