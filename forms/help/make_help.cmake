@@ -139,6 +139,13 @@ endforeach()
 string(APPEND header "    },\n};\n\n}  // namespace ${program_name}\n")
 write_if_changed("${HEADER}" "${header}")
 
+# The summary as lupdate finds it, beside the header: the runtime looks its
+# translation up by these English words, and the translations' test checks
+# that it has one. Nothing compiles this file.
+get_filename_component(header_dir "${HEADER}" DIRECTORY)
+write_if_changed("${header_dir}/${program_name}_texts.h"
+  "// Made by forms/help/make_help.cmake for lupdate only.\n#include <QtGlobal>\n\nQT_TRANSLATE_NOOP(\"forms\", ${summary})\n")
+
 # The manual: the template with the same words put in.
 set(NAME "${program_name}")
 string(TOUPPER "${NAME}" NAME_UPPER)

@@ -46,9 +46,10 @@ QString helpText(const Program& program)
     return text;
 }
 
-// The exit status: a write that fails (a full disk, a closed pipe) is not
-// an answer given, and says why on standard error.
-int write(std::string_view program, const QString& text)
+// The exit status: a write that fails (a full disk) is not an answer
+// given, and says why on standard error. Into a pipe closed early the
+// program ends by SIGPIPE, as a command-line tool does.
+int writeAnswer(std::string_view program, const QString& text)
 {
     errno = 0;
     std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -68,10 +69,10 @@ std::optional<int> answerCommandLine(int argc, char** argv, const Program& progr
         if (std::strcmp(argv[i], "--") == 0)
             break;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return write(program.name, helpText(program));
+            return writeAnswer(program.name, helpText(program));
         if (std::strcmp(argv[i], "--version") == 0)
-            return write(program.name, QString::fromUtf8(program.name.data(), qsizetype(program.name.size())) + " "
-                                           + FORMS_VERSION + "\n");
+            return writeAnswer(program.name, QString::fromUtf8(program.name.data(), qsizetype(program.name.size()))
+                                                 + " " + FORMS_VERSION + "\n");
     }
     return std::nullopt;
 }

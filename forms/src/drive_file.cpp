@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_writes.h"
 #include "forms/drive.h"
 #include "forms/error.h"
 #include "translation.h"
@@ -77,39 +78,42 @@ void DriveFile::readWhatTheSizeLeavesOut()
     // a file holds is read to its end into memory, which then stands in for
     // it, so that every reader sees its true size.
     char buffer[64 * 1024];
-    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    const auto readSome = [&] {
+        ssize_t got;
+        while ((got = ::read(fd_, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+        }
+        return got;
+    };
+    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+    ssize_t got = readSome();
     if (got == 0)
         return;  // truly empty
-    const int copy = got < 0 ? -1 : ::memfd_create("drive file", MFD_CLOEXEC);
-    const auto fail = [&](int error) {
+    std::error_code ec = got < 0 ? lastError() : std::error_code();
+    const int copy = ec ? -1 : ::memfd_create("drive file", MFD_CLOEXEC);
+    if (!ec && copy < 0)
+        ec = lastError();
+    std::uint64_t total = 0;
+    {
+        const FileSizeLimitAsAnError asAnError;  // a memory file counts too
+        for (; !ec && got > 0 && total <= maxUnsizedBytes; got = readSome()) {
+            total += std::uint64_t(got);
+            ec = writeAll(copy, buffer, std::size_t(got));
+        }
+    }
+    if (!ec && got < 0)
+        ec = lastError();
+    ::close(fd_);
+    fd_ = -1;
+    if (ec || total > maxUnsizedBytes) {
         if (copy >= 0)
             ::close(copy);
-        ::close(fd_);
-        fd_ = -1;
-        cannotBeRead(description_, error);
-    };
-    if (copy < 0)
-        fail(errno);
-    std::uint64_t total = 0;
-    for (; got != 0; got = ::read(fd_, buffer, sizeof buffer)) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail(errno);
-        total += std::uint64_t(got);
-        if (total > maxUnsizedBytes) {
-            ::close(copy);
-            ::close(fd_);
-            fd_ = -1;
-            raise(ErrorCode::FileNotFound,
-                  description_ + ": "
-                      + translatedText(QT_TRANSLATE_NOOP("forms", "its size is not told, and it goes on past %1 MiB"),
-                                       maxUnsizedBytes >> 20));
-        }
-        if (::write(copy, buffer, std::size_t(got)) != got)
-            fail(errno ? errno : ENOMEM);
+        if (ec)
+            cannotBeRead(description_, ec.value());
+        raise(ErrorCode::FileNotFound,
+              description_ + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "its size is not told, and it goes on past %1 MiB"),
+                                   maxUnsizedBytes >> 20));
     }
-    ::close(fd_);
     ::lseek(copy, 0, SEEK_SET);  // read from its start, as a file just opened
     fd_ = copy;
     size_ = total;

@@ -30,6 +30,7 @@ const char* reasonText(ErrorCode code)
     case ErrorCode::PermissionDenied: return QT_TRANSLATE_NOOP("forms", "permission denied");
     case ErrorCode::ItemTooLong: return QT_TRANSLATE_NOOP("forms", "item too long");
     case ErrorCode::TooManyOpenFiles: return QT_TRANSLATE_NOOP("forms", "too many open files");
+    case ErrorCode::DiskFull: return QT_TRANSLATE_NOOP("forms", "disk full");
     }
     return "error";
 }

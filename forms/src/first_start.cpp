@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "forms/drive.h"
 #include "forms/error.h"
+#include "file_writes.h"
 #include "installed.h"
 #include "translation.h"
 
@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 namespace forms {
 
 namespace {
-
-// A file size limit ends a process that writes past it with SIGXFSZ; while
-// the demo is copied, the write fails instead and the copy is undone.
-struct FileSizeLimitAsAnError {
-    FileSizeLimitAsAnError() : previous(std::signal(SIGXFSZ, SIG_IGN)) {}
-    ~FileSizeLimitAsAnError() { std::signal(SIGXFSZ, previous); }
-    FileSizeLimitAsAnError(const FileSizeLimitAsAnError&) = delete;
-    FileSizeLimitAsAnError& operator=(const FileSizeLimitAsAnError&) = delete;
-    void (*previous)(int);
-};
 
 std::error_code copyFile(const fs::path& from, const fs::path& to)
 {
@@ -43,17 +33,13 @@ std::error_code copyFile(const fs::path& from, const fs::path& to)
     char buffer[64 * 1024];
     while (!ec) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0) {
             ec = got < 0 ? lastError() : std::error_code();
             break;
         }
-        for (ssize_t written = 0; written < got && !ec;) {
-            const ssize_t put = ::write(out, buffer + written, std::size_t(got - written));
-            if (put < 0)
-                ec = lastError();
-            else
-                written += put;
-        }
+        ec = writeAll(out, buffer, std::size_t(got));
     }
     if (out >= 0 && ::close(out) != 0 && !ec)
         ec = lastError();
@@ -84,7 +70,9 @@ std::error_code copyFolder(const fs::path& from, const fs::path& to)
 {
     const bool denied = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
                         || ec == std::errc::read_only_file_system;
-    raise(denied ? ErrorCode::PermissionDenied : ErrorCode::PathNotFound,
+    const bool full = ec == std::errc::no_space_on_device || ec == std::errc::file_too_large
+                      || ec.value() == EDQUOT;
+    raise(denied ? ErrorCode::PermissionDenied : full ? ErrorCode::DiskFull : ErrorCode::PathNotFound,
           translatedText(QT_TRANSLATE_NOOP("forms", "drive %1: cannot be made at %2 (%3)"),
                          char(std::tolower(static_cast<unsigned char>(letter))), folder.string(),
                          systemReason(ec.value())));
@@ -113,16 +101,26 @@ void makeDriveFolderWith(char letter, const fs::path& demo)
         const FileSizeLimitAsAnError asAnError;
         ec = copyFolder(demo, fresh);
     }
-    if (!ec)
-        fs::rename(fresh, root, ec);
+    // Never over a folder that appeared meanwhile, even an empty one.
+    if (!ec && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, root.c_str(), RENAME_NOREPLACE) != 0)
+        // A file system that cannot promise that gets a plain rename, which
+        // still never replaces a folder that holds anything.
+        if (errno != EINVAL || ::rename(fresh.c_str(), root.c_str()) != 0)
+            ec = std::error_code(errno, std::generic_category());
+    std::error_code ignored;
     if (ec) {
-        std::error_code ignored;
         fs::remove_all(fresh, ignored);
         // Another start made it meanwhile: theirs stands.
         if (fs::is_directory(root, ignored))
             return;
         cannotMake(letter, root, ec);
     }
+    // What starts killed while copying left: any copy still going on
+    // finds the folder made and gives up quietly.
+    const std::string stale = "." + root.filename().string() + ".new-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ignored))
+        if (entry.path().filename().string().starts_with(stale))
+            fs::remove_all(entry.path(), ignored);
 }
 
 void makeDriveFolderWithDemo(char letter)

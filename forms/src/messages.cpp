@@ -179,11 +179,11 @@ PlatformStart::~PlatformStart()
 
 // Qt's PNG reader gives libpng no error function of its own, and libpng's
 // default writes the error to C's stderr itself before it jumps back into
-// Qt. Defined in the program, this stands in front of libpng's own for
-// every caller: a reader that gives no error function gets one that says
-// the error through Qt's messages, where a decoder's words go (see
-// DecoderMessages), and then jumps back as libpng's would. Standard error
-// is never touched.
+// Qt. The runtime, which every program links, defines this one in front of
+// libpng's own (the program exports it, as libraries it links call it): a
+// reader that gives no error function gets one that says the error through
+// Qt's messages, where a decoder's words go (see DecoderMessages), and then
+// jumps back as libpng's would. Standard error is never touched.
 extern "C" void png_set_error_fn(png_structrp png, png_voidp errorPointer, png_error_ptr error,
                                  png_error_ptr warning)
 {
@@ -193,5 +193,6 @@ extern "C" void png_set_error_fn(png_structrp png, png_voidp errorPointer, png_e
         qWarning("libpng error: %s", message);
         png_longjmp(failed, 1);
     };
-    libpngs(png, errorPointer, error ? error : said, warning);
+    if (libpngs)
+        libpngs(png, errorPointer, error ? error : said, warning);
 }

@@ -3,11 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QString>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "forms/error.h"
 #include "translation.h"
@@ -25,11 +23,11 @@ constexpr rlim_t neededFiles = 64;
 // does not check them (a crash), or a thread it waits for never starts.
 constexpr rlim_t neededAddressSpace = rlim_t(448) << 20;
 
-[[noreturn]] void tooTight(const char* program, ErrorCode code, const QString& detail)
+[[noreturn]] void tooTight(const char* program, ErrorCode code, const std::string& detail)
 {
-    const QString line = QStringLiteral("%1: %2: %3\n").arg(QString::fromUtf8(program), translated(reasonText(code)), detail);
-    const QByteArray bytes = line.toLocal8Bit();
-    (void)!::write(STDERR_FILENO, bytes.constData(), std::size_t(bytes.size()));
+    // Before Qt, and with nothing to spare: one write, then the end.
+    const std::string line = std::string(program) + ": " + translatedText(reasonText(code)) + ": " + detail + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
     std::_Exit(1);
 }
 
@@ -45,16 +43,14 @@ void requireProcessLimits(const char* program)
         const rlim_t allowed = files.rlim_max < neededFiles ? files.rlim_max : files.rlim_cur;
         if (files.rlim_max < neededFiles || ::setrlimit(RLIMIT_NOFILE, &raised) != 0)
             tooTight(program, ErrorCode::TooManyOpenFiles,
-                     translated(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"))
-                         .arg(qulonglong(allowed))
-                         .arg(qulonglong(neededFiles)));
+                     translatedText(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"),
+                                    std::uint64_t(allowed), std::uint64_t(neededFiles)));
     }
     rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < neededAddressSpace)
         tooTight(program, ErrorCode::OutOfMemory,
-                 translated(QT_TRANSLATE_NOOP("forms", "the address space is limited to %1 MiB, and %2 MiB are needed"))
-                     .arg(qulonglong(space.rlim_cur >> 20))
-                     .arg(qulonglong(neededAddressSpace >> 20)));
+                 translatedText(QT_TRANSLATE_NOOP("forms", "the address space is limited to %1 MiB, and %2 MiB are needed"),
+                                std::uint64_t(space.rlim_cur >> 20), std::uint64_t(neededAddressSpace >> 20)));
 }
 
 }  // namespace forms

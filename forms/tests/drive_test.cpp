@@ -149,7 +149,7 @@ TEST(Drive, TheDefaultFolderIsMadeOnFirstUseWholeOrNotAtAll)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const RuntimeError cut = fixtures::errorOf([&] { makeDriveFolderWith('x', demo); });
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-    EXPECT_EQ(cut.code(), ErrorCode::PathNotFound);
+    EXPECT_EQ(cut.code(), ErrorCode::DiskFull);
     EXPECT_EQ(cut.subject(), "drive x: cannot be made at " + folder.string() + " (File too large)");
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(madeFolders().empty());

@@ -355,5 +355,9 @@
         <source>%1 scans, more than %2</source>
         <translation>проходов: %1, больше %2</translation>
     </message>
+    <message>
+        <source>disk full</source>
+        <translation>диск заполнен</translation>
+    </message>
 </context>
 </TS>

@@ -50,17 +50,17 @@ void dropFileCapabilities()
 // A viewer as the tests start it, with `driveDir` as its drive x:: it dies
 // with the test run, holds no capability to read past permissions, and has
 // `limit` of the process resource `resource` (address space by default)
-// if given.
+// if given, with a hard limit of `hard` where that is higher.
 support::Program asAUser(const QString& path, const QString& driveDir, long long limit = 0,
-                         int resource = RLIMIT_AS)
+                         __rlimit_resource_t resource = RLIMIT_AS, long long hard = 0)
 {
     support::Program program = support::XSession::display().program(path, driveDir);
-    program.process().setChildProcessModifier([limit, resource] {
+    program.process().setChildProcessModifier([limit, resource, hard] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         dropFileCapabilities();
         if (limit) {
-            const rlimit both{rlim_t(limit), rlim_t(limit)};
-            ::setrlimit(static_cast<__rlimit_resource_t>(resource), &both);
+            const rlimit both{rlim_t(limit), rlim_t(std::max(limit, hard))};
+            ::setrlimit(resource, &both);
         }
     });
     return program;
@@ -806,7 +806,7 @@ TEST(Hostile, AnInterruptedFirstStartLeavesNoHalfFilledDrive)
     int status = -1;
     const std::string err = endThroughTheBox(cut, "vantage", status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "vantage: path not found: drive x: cannot be made at " + (data / "x").string() + " (File too large)\n");
+    EXPECT_EQ(err, "vantage: disk full: drive x: cannot be made at " + (data / "x").string() + " (File too large)\n");
     ASSERT_TRUE(fs::is_directory(data));
     EXPECT_TRUE(fs::is_empty(data)) << "something of the copy was left";
 
@@ -862,22 +862,27 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     support::writeGrid(drive.path() + "/" + support::kGridFile, 1600);
 
     struct Limit {
-        int resource;
+        __rlimit_resource_t resource;
         long long value;
         bool key;
+        long long hard = 0;  // when higher than the soft limit
     };
     std::vector<Limit> limits;
     for (long long files = 3; files <= 12; ++files)
         limits.push_back({RLIMIT_NOFILE, files, false});
+    // A soft limit the hard one lets the program raise: it runs.
+    limits.push_back({RLIMIT_NOFILE, 10, true, 1024});
     for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
         for (const bool key : {false, true})
             limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
     for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
         for (const Limit& limit : limits) {
             const std::string name = std::string(programName(viewer)) + (limit.resource == RLIMIT_AS ? " --as=" : " --nofile=")
-                                     + std::to_string(limit.value) + (limit.key ? " and a key" : "");
+                                     + std::to_string(limit.value) + (limit.hard ? ":" + std::to_string(limit.hard) : "")
+                                     + (limit.key ? " and a key" : "");
             SCOPED_TRACE(name);
-            support::Program program = asAUser(programFile(viewer), drive.path(), limit.value, limit.resource);
+            support::Program program =
+                asAUser(programFile(viewer), drive.path(), limit.value, limit.resource, limit.hard);
             program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);
             ASSERT_TRUE(program.start());
             bool shown = false;

@@ -24,6 +24,7 @@ enum class ErrorCode {
     PermissionDenied,
     ItemTooLong,
     TooManyOpenFiles,
+    DiskFull,
 };
 
 // The reason in words, as the message shows it ("file not found", ...).
