@@ -6,8 +6,6 @@
 // as a corner, as a backdrop is, it must be the full picture's top left
 // (or that corner's half, where it is larger than every screen).
 // A file cut before the rows a reader needs must be "not a picture".
-#include <QGuiApplication>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "picture_data.h"
 #include "picture_half.h"
 #include "picture_load.h"
+#include "picture_app.h"
 #include "scratch.h"
 
 using namespace forms;
@@ -128,9 +127,7 @@ void expectNotAPicture(const RuntimeError& e)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("FORMS_DRIVE_X", fuzz::scratch().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(*argc, *argv);
+    fuzz::startPictureApplication(argc, argv);
     return 0;
 }
 

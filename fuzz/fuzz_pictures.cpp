@@ -3,8 +3,6 @@
 // formats read, or the runtime error. The file sits on drive x: under a .bmp
 // name, as the viewers' pictures do, and other decoders are installed: the
 // name and their claims must not matter.
-#include <QGuiApplication>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +10,7 @@
 
 #include "forms/error.h"
 #include "forms/picture.h"
+#include "picture_app.h"
 #include "scratch.h"
 
 using namespace forms;
@@ -33,11 +32,8 @@ bool beginsAsRasterFormat(std::string_view bytes)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("FORMS_DRIVE_X", fuzz::scratch().c_str(), 1);
-    // Decoders that are refused are still asked to name what they see:
-    // give them an application, on no display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(*argc, *argv);
+    // Decoders that are refused are still asked to name what they see.
+    fuzz::startPictureApplication(argc, argv);
     return 0;
 }
 

@@ -2,8 +2,6 @@
 // here with the data inflated ahead on a second thread, and, as the
 // oracle, libpng alone. Whatever the bytes: no memory error, no hang, and
 // where the first way gives a picture, the second gives the same one.
-#include <QGuiApplication>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "forms/picture.h"
 #include "picture_claims.h"
 #include "picture_half.h"
+#include "picture_app.h"
 #include "scratch.h"
 
 using namespace forms;
@@ -42,8 +41,7 @@ bool withinBounds(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(*argc, *argv);
+    fuzz::startPictureApplication(argc, argv);
     return 0;
 }
 

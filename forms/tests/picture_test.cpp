@@ -157,10 +157,7 @@ TEST(LoadPicture, ReportsEachBadFileInItsOwnWords)
     drive.write("folder.bmp/inside", "");
     // A PNG cut in its image data, in its header, and just before the chunk
     // that closes it: Qt's words for all three are "Unable to read image data".
-    QImage noise(64, 64, QImage::Format_RGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            noise.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    const QImage noise = fixtures::noiseImage(64, 64);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -343,10 +340,7 @@ TEST(LoadPicture, ATinyFileCannotClaimAHugePicture)
 TEST(LoadPicture, AJpegIsHeldToAHundredScans)
 {
     // Noise, so that the entropy-coded data holds stuffed 0xFF00 bytes.
-    QImage noise(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    const QImage noise = fixtures::noiseImage(64, 48);
     using support::JpegScans;
     const auto jpeg = [&](JpegScans scans, int restartInterval = 0) {
         return support::jpegBytes(noise, scans, restartInterval).toStdString();
@@ -385,8 +379,8 @@ TEST(LoadPicture, AJpegIsHeldToAHundredScans)
         {"progressive_restarts", jpeg(JpegScans::Progressive, 2), 10, nullptr},
         {"fill_bytes", filled, 1, nullptr},
         {"thumbnail", withThumbnail, 1, nullptr},
-        {"cut_in_scan", cutInScan, 5, "cut_in_scan"},
-        {"cut_in_table", cutInTable, 0, "cut_in_table"},
+        {"cut_in_scan", cutInScan, 5, "Unable to read image data"},
+        {"cut_in_table", cutInTable, 0, "Unable to read image data"},
         {"every_coefficient", jpeg(JpegScans::EveryCoefficient), 190, "190 scans, more than 100"},
     };
     fixtures::ScratchDrive drive;
@@ -449,13 +443,7 @@ int count(const std::string& text, const std::string& word)
 
 TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
 {
-    const QImage noise = [] {
-        QImage image(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                image.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
-        return image;
-    }();
+    const QImage noise = fixtures::noiseImage(64, 64);
     const auto encoded = [&](const char* format) {
         QByteArray bytes;
         QBuffer buffer(&bytes);

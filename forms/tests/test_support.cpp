@@ -11,6 +11,7 @@
 #include "form_window.h"
 #include "forms/form.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -174,6 +175,15 @@ std::string rle8File(int width, int height, std::uint8_t (*rowIndex)(int y))
         data += row == height - 1 ? '\1' : '\0';  // end of line, end of picture
     }
     return headers(width, height, 8, 1, std::uint32_t(data.size()), 256) + data;
+}
+
+QImage noiseImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (std::uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 8);
+    return image;
 }
 
 QImage solidImage(int width, int height, QColor color)

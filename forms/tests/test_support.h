@@ -46,6 +46,9 @@ std::string bmpFile(int width, int height, int bitCount, bool topDown,
 std::string rle8File(int width, int height, std::uint8_t (*rowIndex)(int y));
 
 QImage solidImage(int width, int height, QColor color);
+// Every pixel unlike its neighbours, the same every time: compressed data
+// full of every byte, 0xFF included.
+QImage noiseImage(int width, int height);
 
 // Raises Load and shows the window as a program does; fails the test when
 // the window is not exposed.

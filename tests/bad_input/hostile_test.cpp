@@ -1,0 +1,362 @@
+// Both programs in hostile environments rather than on bad files: no memory,
+// closed or broken standard streams, no display, drive folders from odd
+// variables, a first start cut short, answers that cannot be written, and
+// process limits too tight for a window.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "viewers.h"
+#include "x_close.h"
+
+using namespace badinput;
+
+// A picture whose pixels do not fit in the memory the program may have: the
+// runtime error names the picture and what it needed, instead of a crash, a
+// picture that silently is not there, or status 0.
+TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    QTemporaryDir drive;
+    const fs::path root = drive.path().toStdString();
+    writePictures(root);
+    // 256 MiB decoded as grey, 1 GiB as the colour pictures are kept in.
+    QImage grey(16384, 16384, QImage::Format_Grayscale8);
+    ASSERT_FALSE(grey.isNull());
+    grey.fill(128);
+    writeFile(root / "b.bmp", encoded(grey, "PNG"));
+    grey = QImage();
+
+    // The program itself takes about 300 MiB.
+    support::Program program = asAUser(VANTAGE_PATH, drive.path(), 900LL << 20);
+    int status = -1;
+    const std::string err = endThroughTheBox(program, "vantage", status);
+    EXPECT_EQ(status, 1) << err;
+    const std::string line = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string()
+                             + "): 16384 x 16384 pixels, 1024 MiB\n";
+    EXPECT_EQ(err, line);
+
+    support::Program russian = asAUser(VANTAGE_PATH, drive.path(), 900LL << 20);
+    inRussian(russian);
+    const std::string said = endThroughTheBox(russian, "vantage", status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_EQ(englishWords(said, {"vantage", "x:\\b.bmp", (root / "b.bmp").string()}), "") << said;
+}
+
+// Started with standard error closed, the program must not hand descriptor
+// 2 to its X connection and write its message into it.
+TEST(Hostile, ClosedStandardStreamsStillEndThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    fs::remove(fs::path(drive.path().toStdString()) / "b.bmp");
+    for (const char* closing : {"2>&-", "0<&- 1>&- 2>&-"}) {
+        support::Program program = asAUser("/bin/sh", drive.path());
+        program.process().setArguments({"-c", QString("exec \"$0\" ") + closing, VANTAGE_PATH});
+        int status = -1;
+        endThroughTheBox(program, "vantage", status);
+        EXPECT_EQ(status, 1) << closing;
+    }
+}
+
+// Standard error a pipe that nobody reads any more: writing the message
+// there must not end the program before its box and its status.
+TEST(Hostile, StandardErrorIntoABrokenPipeStillEndsThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    fs::remove(fs::path(drive.path().toStdString()) / "b.bmp");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const int unread = ends[1];
+    support::Program program = asAUser(VANTAGE_PATH, drive.path());
+    program.process().setChildProcessModifier([unread] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dropFileCapabilities();
+        ::dup2(unread, 2);
+    });
+    int status = -1;
+    endThroughTheBox(program, "vantage", status);
+    ::close(unread);
+    EXPECT_EQ(status, 1);
+}
+
+// No display to open: one line and status 1, not Qt's abort and its page.
+TEST(Hostile, NoDisplayIsOneLine)
+{
+    const struct {
+        const char* program;
+        const char* display;  // nullptr: unset
+        const char* reason;
+    } cases[] = {
+        {VANTAGE_PATH, nullptr, "DISPLAY is not set"},
+        {GLIMPSE_PATH, "", "DISPLAY is not set"},
+        {VANTAGE_PATH, "not a display", "no X server accepts a client at DISPLAY=not a display"},
+        {GLIMPSE_PATH, ":4095", "no X server accepts a client at DISPLAY=:4095"},
+    };
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    for (const auto& c : cases) {
+        support::Program program = asAUser(c.program, drive.path());
+        program.removeEnv("DISPLAY");
+        if (c.display)
+            program.setEnv("DISPLAY", c.display);
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForExit(20000));
+        const std::string name = fs::path(c.program).filename().string();
+        // A crash reads -1.
+        EXPECT_EQ(program.exitCode(), 1) << name << " " << (c.display ? c.display : "unset");
+        EXPECT_EQ(program.standardError().toStdString(), name + ": cannot open the display: " + c.reason + "\n");
+
+        support::Program russian = asAUser(c.program, drive.path());
+        inRussian(russian);
+        russian.removeEnv("DISPLAY");
+        if (c.display)
+            russian.setEnv("DISPLAY", c.display);
+        ASSERT_TRUE(russian.start());
+        ASSERT_TRUE(russian.waitForExit(20000));
+        EXPECT_EQ(russian.exitCode(), 1) << name;
+        const std::string said = russian.standardError().toStdString();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(englishWords(said, {name, c.display ? c.display : ""}), "") << said;
+    }
+}
+
+// Where drive x: is when nothing names it: the XDG rules, no folder made in
+// "/" or the current folder, and a path with a line break in one line.
+TEST(Hostile, DriveFolderFromTheEnvironment)
+{
+    QTemporaryDir scratch;
+    const fs::path root = scratch.path().toStdString();
+    const fs::path home = root / "home";
+    const fs::path cwd = root / "cwd";
+    const fs::path odd = root / "a\nb";
+    fs::create_directories(cwd);
+    fs::create_directories(odd);
+    const std::string noFolder =
+        "vantage: path not found: x:\\p2.bmp (drive x: has no folder: set FORMS_DRIVE_X to one, or HOME to an absolute path)\n";
+    const struct {
+        const char* name;
+        std::map<QString, QString> set;  // everything else about drives is unset
+        std::string line;
+        fs::path existing;  // a drive folder that is there already, if any
+    } cases[] = {
+        {"home_unset", {}, noFolder, {}},
+        // A HOME that is not there is not made, nor anything under it.
+        {"home_missing", {{"HOME", QString::fromStdString((root / "missing").string())}},
+         "vantage: path not found: x:\\p2.bmp (" + (root / "missing").string()
+             + "/.local/share/forms/drives/x/p2.bmp)\n",
+         {}},
+        {"home_empty", {{"HOME", ""}}, noFolder, {}},
+        {"home_relative", {{"HOME", "home"}}, noFolder, {}},
+        // The drive folder under HOME is there already (empty), so nothing
+        // fills it and the message names where the relative one was not.
+        {"xdg_data_home_relative", {{"HOME", QString::fromStdString(home.string())}, {"XDG_DATA_HOME", "data"}},
+         "vantage: file not found: x:\\p2.bmp (" + home.string() + "/.local/share/forms/drives/x/p2.bmp)\n",
+         home / ".local/share/forms/drives/x"},
+        {"line_break_in_the_drive", {{"FORMS_DRIVE_X", QString::fromStdString(odd.string())}},
+         "vantage: file not found: x:\\p2.bmp (" + root.string() + "/a\\nb/p2.bmp)\n", {}},
+        // A relative folder is named in full, from where the program started.
+        {"drive_named_relatively", {{"FORMS_DRIVE_X", "drv/base"}},
+         "vantage: path not found: x:\\p2.bmp (" + (cwd / "drv/base/p2.bmp").string() + ")\n", {}},
+        // The data folder, through a link, is one the user may not write in:
+        // the reason is that, not a file that is missing.
+        {"xdg_data_home_not_writable", {{"XDG_DATA_HOME", QString::fromStdString((root / "link").string())}},
+         "vantage: permission denied: drive x: cannot be made at " + (root / "link/forms/drives/x").string()
+             + " (Permission denied)\n",
+         {}},
+    };
+    fs::create_directories(root / "locked");
+    fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_directory_symlink(root / "locked", root / "link");
+    const bool rootHadLocal = fs::exists("/.local/share/forms");
+    for (const auto& c : cases) {
+        if (!c.existing.empty())
+            fs::create_directories(c.existing);
+        support::Program program = asAUser(VANTAGE_PATH, {});
+        for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
+            program.removeEnv(variable);
+        for (const auto& [variable, value] : c.set)
+            program.setEnv(variable, value);
+        program.process().setWorkingDirectory(QString::fromStdString(cwd.string()));
+        int status = -1;
+        const std::string err = endThroughTheBox(program, "vantage", status);
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(err, c.line) << c.name;
+        EXPECT_TRUE(fs::is_empty(cwd)) << c.name << ": made a folder in the current one";
+        if (!c.existing.empty()) {
+            EXPECT_TRUE(fs::is_empty(c.existing)) << c.name << ": a folder that was there was filled";
+        }
+    }
+    // The advice about the variables, in Russian.
+    support::Program russian = asAUser(VANTAGE_PATH, {});
+    for (const char* variable : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "HOME"})
+        russian.removeEnv(variable);
+    inRussian(russian);
+    russian.process().setWorkingDirectory(QString::fromStdString(cwd.string()));
+    int status = -1;
+    const std::string said = endThroughTheBox(russian, "vantage", status);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_EQ(englishWords(said, {"vantage", "x:\\p2.bmp"}), "") << said;
+    EXPECT_EQ(fs::exists("/.local/share/forms"), rootHadLocal) << "made a folder in /";
+    EXPECT_FALSE(fs::exists(root / "missing")) << "made the missing HOME";
+}
+
+// WM_NAME, which older tools read, holds the title in an encoding that says
+// what it is, whatever the program's locale; under LANG=C Qt's own is UTF-8
+// bytes labelled Latin-1.
+TEST(Hostile, WindowNameReadsTheSameInAnyLocale)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    support::Program program = asAUser(VANTAGE_PATH, drive.path());
+    program.setEnv("LANG", "C");
+    program.setEnv("LC_ALL", "C");
+    ASSERT_TRUE(program.start());
+    const unsigned long window = x().waitForWindow(mainTitle(Viewer::Vantage));
+    ASSERT_NE(window, 0u) << program.standardError().toStdString();
+
+    const support::ToolResult xprop = support::runTool("xprop", {"-id", QString::number(window), "WM_NAME"});
+    ASSERT_EQ(xprop.exitCode, 0) << xprop.err.toStdString();
+    EXPECT_EQ(xprop.out.trimmed(), QStringLiteral("WM_NAME(COMPOUND_TEXT) = \"Пробный виртуальный проект\""));
+
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A first start cut short by a file size limit says so and leaves no
+// half-filled drive folder: the next start fills it whole.
+TEST(Hostile, AnInterruptedFirstStartLeavesNoHalfFilledDrive)
+{
+    QTemporaryDir home;
+    const fs::path data = fs::path(home.path().toStdString()) / ".local/share/forms/drives";
+    support::Program cut = asAUser(VANTAGE_PATH, {}, 300000, RLIMIT_FSIZE);
+    cut.removeEnv("FORMS_DRIVE_X");
+    cut.removeEnv("XDG_DATA_HOME");
+    cut.setEnv("HOME", home.path());
+    int status = -1;
+    const std::string err = endThroughTheBox(cut, "vantage", status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "vantage: disk full: drive x: cannot be made at " + (data / "x").string() + " (File too large)\n");
+    ASSERT_TRUE(fs::is_directory(data));
+    EXPECT_TRUE(fs::is_empty(data)) << "something of the copy was left";
+
+    support::Program whole = asAUser(VANTAGE_PATH, {});
+    whole.removeEnv("FORMS_DRIVE_X");
+    whole.removeEnv("XDG_DATA_HOME");
+    whole.setEnv("HOME", home.path());
+    ASSERT_TRUE(whole.start());
+    const unsigned long window = x().waitForWindow(mainTitle(Viewer::Vantage));
+    ASSERT_NE(window, 0u) << whole.standardError().toStdString();
+    EXPECT_TRUE(fs::exists(data / "x/p2.bmp") && fs::exists(data / "x/b.bmp"));
+    EXPECT_TRUE(closeWindow(window));
+    EXPECT_TRUE(whole.waitForExit(10000));
+}
+
+// An answer that cannot be written (a full disk) is no answer given: status
+// 1 and why, not status 0.
+TEST(Hostile, AnAnswerThatCannotBeWrittenFails)
+{
+    for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
+        for (const char* option : {"--help", "--version"}) {
+            support::Program program = asAUser(programFile(viewer), {});
+            program.process().setArguments({option});
+            program.process().setStandardOutputFile("/dev/full");
+            ASSERT_TRUE(program.start());
+            ASSERT_TRUE(program.waitForExit());
+            EXPECT_EQ(program.exitCode(), 1) << option;
+            EXPECT_EQ(program.standardError().toStdString(),
+                      std::string(programName(viewer)) + ": cannot write the answer: No space left on device\n")
+                << option;
+        }
+}
+
+// Limits too tight for a window: each on its own, every open-file count from
+// 3 to 12 and address space from 64 to 512 MB, with and without a key. The
+// program ends with one line and status 1, or runs normally; never a
+// signal, a hang or a page of a library's complaints. With 3 descriptors or
+// 64 MB the system's loader cannot load the program: its own one line and
+// status 127.
+TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    // A session bus, as on a desktop: Qt's accessibility waits on it.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no session bus";
+    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    writeFile(fs::path(drive.path().toStdString()) / "p.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
+    support::writeGrid(drive.path() + "/" + support::kGridFile, 1600);
+
+    struct Limit {
+        __rlimit_resource_t resource;
+        long long value;
+        bool key;
+        long long hard = 0;  // when higher than the soft limit
+    };
+    std::vector<Limit> limits;
+    for (long long files = 3; files <= 12; ++files)
+        limits.push_back({RLIMIT_NOFILE, files, false});
+    // A soft limit the hard one lets the program raise: it runs.
+    limits.push_back({RLIMIT_NOFILE, 10, true, 1024});
+    for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
+        for (const bool key : {false, true})
+            limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
+    for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
+        for (const Limit& limit : limits) {
+            const std::string name = std::string(programName(viewer)) + (limit.resource == RLIMIT_AS ? " --as=" : " --nofile=")
+                                     + std::to_string(limit.value) + (limit.hard ? ":" + std::to_string(limit.hard) : "")
+                                     + (limit.key ? " and a key" : "");
+            SCOPED_TRACE(name);
+            support::Program program =
+                asAUser(programFile(viewer), drive.path(), limit.value, limit.resource, limit.hard);
+            program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);
+            ASSERT_TRUE(program.start());
+            bool shown = false;
+            for (int i = 0; i < 200 && !shown && program.running(); ++i)
+                shown = x().visibleWindowExists(mainTitle(viewer)) || (QThread::msleep(100), false);
+            if (!shown) {
+                ASSERT_TRUE(program.waitForExit(1000)) << "neither a window nor an end";
+                const QString err = program.standardError();
+                EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+                if (program.exitCode() == 127)
+                    EXPECT_TRUE(err.contains("error while loading shared libraries")) << err.toStdString();
+                else
+                    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+                continue;
+            }
+            if (limit.key) {
+                x().keys({"Up"});
+                QThread::msleep(300);
+            }
+            EXPECT_TRUE(program.running());
+            EXPECT_FALSE(x().visibleWindowExists("^" + QString(programName(viewer)) + "$")) << "an error box";
+            EXPECT_EQ(program.standardError().toStdString(), "");
+            EXPECT_TRUE(closeWindow(x().waitForWindow(mainTitle(viewer))));
+            EXPECT_TRUE(program.waitForExit(10000));
+            EXPECT_EQ(program.exitCode(), 0);
+        }
+    bus.kill();
+    bus.waitForFinished();
+}
+
