@@ -2,6 +2,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -51,6 +54,10 @@ QString helpText(const Program& program)
 // program ends by SIGPIPE, as a command-line tool does.
 int writeAnswer(std::string_view program, const QString& text)
 {
+    // Started with standard output closed, the answer goes nowhere, as the
+    // window's program would send it to /dev/null.
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF)
+        return 0;
     errno = 0;
     std::fputs(text.toLocal8Bit().constData(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))

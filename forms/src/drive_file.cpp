@@ -65,11 +65,13 @@ DriveFile::DriveFile(std::string_view programPath)
         ::close(fd_);
         raise(ErrorCode::FileNotFound, description_ + ": " + translatedText(refused));
     }
-    // A plain file never blocks; reads stay as they would be without the flag.
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = std::uint64_t(info.st_size);
+    // Still without blocking: a file of /proc may wait for ever for more.
     if (size_ == 0)
         readWhatTheSizeLeavesOut();
+    // A plain file never blocks; reads stay as they would be without the flag.
+    if (fd_ >= 0)
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 void DriveFile::readWhatTheSizeLeavesOut()
@@ -78,11 +80,13 @@ void DriveFile::readWhatTheSizeLeavesOut()
     // a file holds is read to its end into memory, which then stands in for
     // it, so that every reader sees its true size.
     char buffer[64 * 1024];
+    // Nothing more to read at once is its end: what waits for more (the
+    // kernel's log) is not a file to wait on.
     const auto readSome = [&] {
         ssize_t got;
         while ((got = ::read(fd_, buffer, sizeof buffer)) < 0 && errno == EINTR) {
         }
-        return got;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : got;
     };
     const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
     ssize_t got = readSome();

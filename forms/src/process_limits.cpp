@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,9 @@ constexpr rlim_t neededFiles = 64;
 // thread's stack more; below this, allocations inside Qt fail where it
 // does not check them (a crash), or a thread it waits for never starts.
 constexpr rlim_t neededAddressSpace = rlim_t(448) << 20;
+// Qt's start-up and its decoders use tens of KiB of the main thread's stack
+// (the usual limit is 8 MiB): below this it overflows, a crash.
+constexpr rlim_t neededStack = rlim_t(1) << 20;
 
 [[noreturn]] void tooTight(const char* program, ErrorCode code, const std::string& detail)
 {
@@ -45,6 +49,16 @@ void requireProcessLimits(const char* program)
             tooTight(program, ErrorCode::TooManyOpenFiles,
                      translatedText(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"),
                                     std::uint64_t(allowed), std::uint64_t(neededFiles)));
+    }
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < neededStack) {
+        rlimit raised = stack;
+        raised.rlim_cur = neededStack;
+        if (stack.rlim_max < neededStack || ::setrlimit(RLIMIT_STACK, &raised) != 0)
+            tooTight(program, ErrorCode::OutOfMemory,
+                     translatedText(QT_TRANSLATE_NOOP("forms", "the stack is limited to %1 KiB, and %2 KiB are needed"),
+                                    std::uint64_t(std::min(stack.rlim_cur, stack.rlim_max) >> 10),
+                                    std::uint64_t(neededStack >> 10)));
     }
     rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < neededAddressSpace)

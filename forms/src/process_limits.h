@@ -6,8 +6,8 @@
 
 namespace forms {
 
-// Open files (raised up to the hard limit where the soft one is too low)
-// and address space. Writes "<program>: <reason>: <what is short>" and ends
+// Open files and stack (raised as far as the hard limit allows where the
+// soft one is too low) and address space. Writes "<program>: <reason>: <what is short>" and ends
 // the program with status 1 when one is too tight.
 void requireProcessLimits(const char* program);
 

@@ -359,5 +359,9 @@
         <source>disk full</source>
         <translation>диск заполнен</translation>
     </message>
+    <message>
+        <source>the stack is limited to %1 KiB, and %2 KiB are needed</source>
+        <translation>стек ограничен %1 КиБ, а нужно %2 КиБ</translation>
+    </message>
 </context>
 </TS>

@@ -270,25 +270,34 @@ TEST(Hostile, AnInterruptedFirstStartLeavesNoHalfFilledDrive)
 }
 
 // An answer that cannot be written (a full disk) is no answer given: status
-// 1 and why, not status 0.
+// 1 and why, not status 0. With standard output closed there is nowhere to
+// answer, as into /dev/null: status 0.
 TEST(Hostile, AnAnswerThatCannotBeWrittenFails)
 {
     for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
         for (const char* option : {"--help", "--version"}) {
-            support::Program program = asAUser(programFile(viewer), {});
-            program.process().setArguments({option});
-            program.process().setStandardOutputFile("/dev/full");
-            ASSERT_TRUE(program.start());
-            ASSERT_TRUE(program.waitForExit());
-            EXPECT_EQ(program.exitCode(), 1) << option;
-            EXPECT_EQ(program.standardError().toStdString(),
+            support::Program full = asAUser(programFile(viewer), {});
+            full.process().setArguments({option});
+            full.process().setStandardOutputFile("/dev/full");
+            ASSERT_TRUE(full.start());
+            ASSERT_TRUE(full.waitForExit());
+            EXPECT_EQ(full.exitCode(), 1) << option;
+            EXPECT_EQ(full.standardError().toStdString(),
                       std::string(programName(viewer)) + ": cannot write the answer: No space left on device\n")
                 << option;
+
+            support::Program closed = asAUser("/bin/sh", {});
+            closed.process().setArguments({"-c", QString("exec \"$0\" %1 >&-").arg(option), programFile(viewer)});
+            ASSERT_TRUE(closed.start());
+            ASSERT_TRUE(closed.waitForExit());
+            EXPECT_EQ(closed.exitCode(), 0) << option << " into a closed standard output";
+            EXPECT_EQ(closed.standardError().toStdString(), "") << option;
         }
 }
 
 // Limits too tight for a window: each on its own, every open-file count from
-// 3 to 12 and address space from 64 to 512 MB, with and without a key. The
+// 3 to 12, stacks of 16 to 256 KiB, and address space from 64 to 512 MB,
+// with and without a key. The
 // program ends with one line and status 1, or runs normally; never a
 // signal, a hang or a page of a library's complaints. With 3 descriptors or
 // 64 MB the system's loader cannot load the program: its own one line and
@@ -319,12 +328,19 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
         limits.push_back({RLIMIT_NOFILE, files, false});
     // A soft limit the hard one lets the program raise: it runs.
     limits.push_back({RLIMIT_NOFILE, 10, true, 1024});
+    // Stacks too small for Qt's start-up, and one the hard limit lets grow.
+    for (const long long bytes : {16384, 65536, 262144})
+        limits.push_back({RLIMIT_STACK, bytes, true});
+    limits.push_back({RLIMIT_STACK, 65536, true, 8 << 20});
     for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
         for (const bool key : {false, true})
             limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
     for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
         for (const Limit& limit : limits) {
-            const std::string name = std::string(programName(viewer)) + (limit.resource == RLIMIT_AS ? " --as=" : " --nofile=")
+            const std::string name = std::string(programName(viewer))
+                                     + (limit.resource == RLIMIT_AS      ? " --as="
+                                        : limit.resource == RLIMIT_STACK ? " --stack="
+                                                                         : " --nofile=")
                                      + std::to_string(limit.value) + (limit.hard ? ":" + std::to_string(limit.hard) : "")
                                      + (limit.key ? " and a key" : "");
             SCOPED_TRACE(name);

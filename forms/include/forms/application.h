@@ -37,8 +37,10 @@ int start(int argc, char** argv, const Program& program)
     if (const std::optional<int> status = answerCommandLine(argc, argv, program))
         return *status;
     Application app(argc, argv, program);
-    F form;
-    return app.run(form);
+    // On the heap: a form's members (a grid of items) can outgrow a small
+    // stack, and the program would crash before it could say so.
+    const auto form = std::make_unique<F>();
+    return app.run(*form);
 }
 
 }  // namespace forms
