@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dispatch.h"
@@ -129,6 +131,7 @@ struct Application::Impl {
     Impl(int& argc, char** argv) : started(argc, argv) {}
     StartedApplication started;
     std::unique_ptr<ProgramIcon> icon;
+    int status = 1;  // until run() says otherwise
 };
 
 Application::Application(int& argc, char** argv, const Program& program)
@@ -152,14 +155,26 @@ Application::Application(int& argc, char** argv, const Program& program)
     setRunningProgram(&program);
 }
 
-Application::~Application() { setRunningProgram(nullptr); }
+Application::~Application()
+{
+    setRunningProgram(nullptr);
+    // Qt's Wayland platform, torn down, can wait for ever for its event
+    // thread (seen after an error box now and then): there the program ends
+    // here, with its windows gone and its status, and leaves the rest to
+    // the system.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(impl_->status);
+    }
+}
 
 int Application::run(Form& startup)
 {
     // A failure to make the drive's folder ends the program as any runtime
     // error does; runForm then shows nothing.
     dispatch([] { makeDriveFolderWithDemo('x'); });
-    return runForm(startup);
+    impl_->status = runForm(startup);
+    return impl_->status;
 }
 
 }  // namespace forms
