@@ -3,9 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "forms/error.h"
@@ -35,31 +35,32 @@ constexpr rlim_t neededStack = rlim_t(1) << 20;
     std::_Exit(1);
 }
 
+// The soft limit of `resource` raised to `needed` where the hard limit
+// allows; when it cannot be, how much may be had.
+std::optional<rlim_t> shortOf(__rlimit_resource_t resource, rlim_t needed)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur >= needed)
+        return std::nullopt;
+    rlimit raised = limit;
+    raised.rlim_cur = needed;
+    if (limit.rlim_max >= needed && ::setrlimit(resource, &raised) == 0)
+        return std::nullopt;
+    return limit.rlim_max < needed ? limit.rlim_max : limit.rlim_cur;
+}
+
 }  // namespace
 
 void requireProcessLimits(const char* program)
 {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < neededFiles) {
-        // What the hard limit allows is taken, as far as needed.
-        rlimit raised = files;
-        raised.rlim_cur = neededFiles;
-        const rlim_t allowed = files.rlim_max < neededFiles ? files.rlim_max : files.rlim_cur;
-        if (files.rlim_max < neededFiles || ::setrlimit(RLIMIT_NOFILE, &raised) != 0)
-            tooTight(program, ErrorCode::TooManyOpenFiles,
-                     translatedText(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"),
-                                    std::uint64_t(allowed), std::uint64_t(neededFiles)));
-    }
-    rlimit stack{};
-    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < neededStack) {
-        rlimit raised = stack;
-        raised.rlim_cur = neededStack;
-        if (stack.rlim_max < neededStack || ::setrlimit(RLIMIT_STACK, &raised) != 0)
-            tooTight(program, ErrorCode::OutOfMemory,
-                     translatedText(QT_TRANSLATE_NOOP("forms", "the stack is limited to %1 KiB, and %2 KiB are needed"),
-                                    std::uint64_t(std::min(stack.rlim_cur, stack.rlim_max) >> 10),
-                                    std::uint64_t(neededStack >> 10)));
-    }
+    if (const auto files = shortOf(RLIMIT_NOFILE, neededFiles))
+        tooTight(program, ErrorCode::TooManyOpenFiles,
+                 translatedText(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"),
+                                std::uint64_t(*files), std::uint64_t(neededFiles)));
+    if (const auto stack = shortOf(RLIMIT_STACK, neededStack))
+        tooTight(program, ErrorCode::OutOfMemory,
+                 translatedText(QT_TRANSLATE_NOOP("forms", "the stack is limited to %1 KiB, and %2 KiB are needed"),
+                                std::uint64_t(*stack >> 10), std::uint64_t(neededStack >> 10)));
     rlimit space{};
     if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < neededAddressSpace)
         tooTight(program, ErrorCode::OutOfMemory,

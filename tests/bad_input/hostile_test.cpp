@@ -296,7 +296,7 @@ TEST(Hostile, AnAnswerThatCannotBeWrittenFails)
 }
 
 // Limits too tight for a window: each on its own, every open-file count from
-// 3 to 12, stacks of 16 to 256 KiB, and address space from 64 to 512 MB,
+// 3 to 12, stacks of 32 to 256 KiB, and address space from 64 to 512 MB,
 // with and without a key. The
 // program ends with one line and status 1, or runs normally; never a
 // signal, a hang or a page of a library's complaints. With 3 descriptors or
@@ -329,7 +329,8 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     // A soft limit the hard one lets the program raise: it runs.
     limits.push_back({RLIMIT_NOFILE, 10, true, 1024});
     // Stacks too small for Qt's start-up, and one the hard limit lets grow.
-    for (const long long bytes : {16384, 65536, 262144})
+    // (Below about 32 KiB the system's loader itself may overflow.)
+    for (const long long bytes : {32768, 65536, 262144})
         limits.push_back({RLIMIT_STACK, bytes, true});
     limits.push_back({RLIMIT_STACK, 65536, true, 8 << 20});
     for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
