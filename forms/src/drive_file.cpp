@@ -70,8 +70,7 @@ DriveFile::DriveFile(std::string_view programPath)
     if (size_ == 0)
         readWhatTheSizeLeavesOut();
     // A plain file never blocks; reads stay as they would be without the flag.
-    if (fd_ >= 0)
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 void DriveFile::readWhatTheSizeLeavesOut()
@@ -88,14 +87,13 @@ void DriveFile::readWhatTheSizeLeavesOut()
         }
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : got;
     };
-    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
     ssize_t got = readSome();
     if (got == 0)
         return;  // truly empty
-    std::error_code ec = got < 0 ? lastError() : std::error_code();
+    std::error_code ec = got < 0 ? lastSystemError() : std::error_code();
     const int copy = ec ? -1 : ::memfd_create("drive file", MFD_CLOEXEC);
     if (!ec && copy < 0)
-        ec = lastError();
+        ec = lastSystemError();
     std::uint64_t total = 0;
     {
         const FileSizeLimitAsAnError asAnError;  // a memory file counts too
@@ -105,7 +103,7 @@ void DriveFile::readWhatTheSizeLeavesOut()
         }
     }
     if (!ec && got < 0)
-        ec = lastError();
+        ec = lastSystemError();
     ::close(fd_);
     fd_ = -1;
     if (ec || total > maxUnsizedBytes) {

@@ -5,10 +5,14 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <system_error>
 
 namespace forms {
+
+// errno as an error code, for what the calls below give back.
+inline std::error_code lastSystemError() { return std::error_code(errno, std::generic_category()); }
 
 // Writes all `size` bytes, again after a short write or a signal.
 std::error_code writeAll(int fd, const char* data, std::size_t size);

@@ -24,25 +24,24 @@ namespace {
 
 std::error_code copyFile(const fs::path& from, const fs::path& to)
 {
-    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return lastError();
+        return lastSystemError();
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    std::error_code ec = out < 0 ? lastError() : std::error_code();
+    std::error_code ec = out < 0 ? lastSystemError() : std::error_code();
     char buffer[64 * 1024];
     while (!ec) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            ec = got < 0 ? lastError() : std::error_code();
+            ec = got < 0 ? lastSystemError() : std::error_code();
             break;
         }
         ec = writeAll(out, buffer, std::size_t(got));
     }
     if (out >= 0 && ::close(out) != 0 && !ec)
-        ec = lastError();
+        ec = lastSystemError();
     ::close(in);
     return ec;
 }
@@ -64,6 +63,18 @@ std::error_code copyFolder(const fs::path& from, const fs::path& to)
             return ec;
     }
     return ec;
+}
+
+// Moves the new folder `from` to `to`, never over a folder that appeared
+// meanwhile, even an empty one; a file system that cannot promise that gets
+// a plain rename, which still never replaces a folder that holds anything.
+std::error_code moveIntoPlace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno == EINVAL && ::rename(from.c_str(), to.c_str()) == 0)
+        return {};
+    return lastSystemError();
 }
 
 [[noreturn]] void cannotMake(char letter, const fs::path& folder, const std::error_code& ec)
@@ -95,18 +106,14 @@ void makeDriveFolderWith(char letter, const fs::path& demo)
     // Made private, as the data folders are.
     std::string pattern = (parent / ("." + root.filename().string() + ".new-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
-        cannotMake(letter, root, std::error_code(errno, std::generic_category()));
+        cannotMake(letter, root, lastSystemError());
     const fs::path fresh = pattern;
     {
         const FileSizeLimitAsAnError asAnError;
         ec = copyFolder(demo, fresh);
     }
-    // Never over a folder that appeared meanwhile, even an empty one.
-    if (!ec && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, root.c_str(), RENAME_NOREPLACE) != 0)
-        // A file system that cannot promise that gets a plain rename, which
-        // still never replaces a folder that holds anything.
-        if (errno != EINVAL || ::rename(fresh.c_str(), root.c_str()) != 0)
-            ec = std::error_code(errno, std::generic_category());
+    if (!ec)
+        ec = moveIntoPlace(fresh, root);
     std::error_code ignored;
     if (ec) {
         fs::remove_all(fresh, ignored);

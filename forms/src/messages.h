@@ -7,8 +7,6 @@
 
 #include <QStringList>
 
-#include <cstdio>
-
 namespace forms {
 
 // Routes Qt's messages through the filter; once is enough, more is harmless.

@@ -9,8 +9,8 @@
 #include "forms/error.h"
 #include "pixel_memory.h"
 #include "pixel_rows.h"
-#include "translation.h"
 #include "second_core.h"
+#include "translation.h"
 
 namespace forms {
 
