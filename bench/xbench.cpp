@@ -7,8 +7,12 @@
 //   xbench startup <runs> <reference> [args...] -- <program> [args...]
 //       starts the two in turn, run after run, so that both see the same
 //       machine, and gives the program's median beside the reference's
-//   xbench keys <presses> [--size WxH] <program> [args...]
-//       with --size the window is resized to W x H before the presses
+//   xbench keys <presses> [--size WxH] [--paced MS] <program> [args...]
+//       with --size the window is resized to W x H before the presses;
+//       with --paced the window gets the focus as a window manager gives
+//       it, the pointer is parked outside it (or in the screen's far
+//       corner when it fills the screen), and a press is sent every MS
+//       milliseconds, each one's CPU time read when the next is due
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -127,15 +131,16 @@ std::string commandLine(char** program)
 }
 
 struct Summary {
-    double median, min, max;
+    double median, min, max, p99;
 };
 
 Summary summarize(std::vector<double> values)
 {
     if (values.empty())
-        return {0, 0, 0};
+        return {0, 0, 0, 0};
     std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
+    const std::size_t p99 = std::min(values.size() - 1, values.size() * 99 / 100);
+    return {values[values.size() / 2], values.front(), values.back(), values[p99]};
 }
 
 struct Startup {
@@ -257,7 +262,22 @@ long long takeDamagedArea(Display* display, int damageEvent)
     return area;
 }
 
-int keys(Display* display, int presses, int width, int height, char** program)
+// Gives the window the keyboard as a window manager does, and moves the
+// pointer off it, so that no enter or leave event reaches the program.
+void focusLikeAWindowManager(Display* display, Window window, const XWindowAttributes& attributes)
+{
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    int x = screen->width - 1, y = screen->height - 1;
+    if (attributes.x + attributes.width < screen->width)
+        x = attributes.x + attributes.width + (screen->width - attributes.x - attributes.width) / 2;
+    else if (attributes.y + attributes.height < screen->height)
+        y = attributes.y + attributes.height + (screen->height - attributes.y - attributes.height) / 2;
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+int keys(Display* display, int presses, int width, int height, int pacedMs, char** program)
 {
     int damageEvent = 0, damageError = 0;
     if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
@@ -279,6 +299,10 @@ int keys(Display* display, int presses, int width, int height, char** program)
     waitForIdle(pid, 0.3);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
+    if (pacedMs > 0) {
+        focusLikeAWindowManager(display, window, attributes);
+        waitForIdle(pid, 0.3);
+    }
     // Every rectangle the program draws into its window, as it draws it.
     // It goes with the window when the program ends.
     XDamageCreate(display, window, XDamageReportRawRectangles);
@@ -286,6 +310,7 @@ int keys(Display* display, int presses, int width, int height, char** program)
     const KeyCode up = XKeysymToKeycode(display, XK_Up);
     const KeyCode down = XKeysymToKeycode(display, XK_Down);
     std::vector<double> cpu, latency, area;
+    double due = now();
     for (int i = 0; i < presses; ++i) {
         // Walk in and out again, so every press changes the frame.
         const KeyCode key = (i / 20) % 2 ? down : up;
@@ -294,24 +319,37 @@ int keys(Display* display, int presses, int width, int height, char** program)
         XTestFakeKeyEvent(display, key, True, 0);
         XTestFakeKeyEvent(display, key, False, 0);
         XFlush(display);
-        const double idle = waitForIdle(pid, 0.005);
+        if (pacedMs > 0) {
+            due += pacedMs / 1000.0;
+            while (now() < due)
+                usleep(200);
+            latency.push_back(0);
+        } else {
+            const double idle = waitForIdle(pid, 0.005);
+            latency.push_back((idle - sent) * 1000);
+        }
         cpu.push_back((cpuSeconds(pid) - cpuBefore) * 1000);
-        latency.push_back((idle - sent) * 1000);
         area.push_back(double(takeDamagedArea(display, damageEvent)));
     }
     stop(pid);
+    const auto worst = std::max_element(cpu.begin(), cpu.end()) - cpu.begin();
     const Summary c = summarize(cpu), l = summarize(latency), a = summarize(area);
-    std::printf("  %-40s window %d x %d: %d presses, CPU per press median %.3f ms (%.3f-%.3f), "
-                "latency median %.3f ms, sent per press median %.0f px (%.1f %% of the window)\n",
-                program[0], attributes.width, attributes.height, presses, c.median, c.min, c.max, l.median,
-                a.median, 100 * a.median / (double(attributes.width) * attributes.height));
+    std::printf("  %-40s window %d x %d: %d presses%s, CPU per press median %.3f ms, p99 %.3f, "
+                "max %.3f (press %d), min %.3f",
+                program[0], attributes.width, attributes.height, presses,
+                pacedMs > 0 ? " paced, focused, pointer outside" : "", c.median, c.p99, c.max,
+                int(worst) + 1, c.min);
+    if (pacedMs <= 0)
+        std::printf(", latency median %.3f ms", l.median);
+    std::printf(", sent per press median %.0f px (%.1f %% of the window)\n", a.median,
+                100 * a.median / (double(attributes.width) * attributes.height));
     return 0;
 }
 
 int usage()
 {
     std::fprintf(stderr, "usage: xbench startup <runs> <reference> [args...] -- <program> [args...]\n"
-                         "       xbench keys <presses> [--size WxH] <program> [args...]\n");
+                         "       xbench keys <presses> [--size WxH] [--paced MS] <program> [args...]\n");
     return 2;
 }
 
@@ -324,7 +362,7 @@ int main(int argc, char** argv)
     const int count = std::atoi(argv[2]);
     char** rest = argv + 3;
     char** program = nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0, pacedMs = 0;
     const bool startupMode = std::strcmp(argv[1], "startup") == 0;
     if (startupMode) {
         for (char** arg = rest; *arg; ++arg)
@@ -341,6 +379,11 @@ int main(int argc, char** argv)
                 return usage();
             rest += 2;
         }
+        if (rest[0] && std::strcmp(rest[0], "--paced") == 0) {
+            if (!rest[1] || (pacedMs = std::atoi(rest[1])) <= 0)
+                return usage();
+            rest += 2;
+        }
         program = rest;
         if (!*program)
             return usage();
@@ -353,7 +396,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int status = startupMode ? startup(display, count, rest, program)
-                                   : keys(display, count, width, height, program);
+                                   : keys(display, count, width, height, pacedMs, program);
     XCloseDisplay(display);
     return status;
 }
