@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -249,8 +250,38 @@ QStringList FormWindow::printedTexts() const
     return texts;
 }
 
+void FormWindow::prepareFont()
+{
+    // The first text printed would load the font and draw its glyphs; the
+    // figures and signs of printed numbers are drawn once now, off screen,
+    // which leaves them in the glyph cache that every window shares.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.setFont(font());
+    painter.drawText(QPointF(0, QFontMetricsF(font()).ascent()), QStringLiteral("-0123456789.E+ "));
+}
+
+void FormWindow::prepareForKeys()
+{
+    // The first key press would otherwise build the surfaces' pixels (a
+    // fresh large image's first touch costs milliseconds) and make the
+    // smaller copies of the pictures: a stutter a person sees.
+    dispatch([&] {
+        prepareFont();
+        images_.prepare();
+        for (SurfaceWidget* control : controls_)
+            control->prepare();
+    });
+}
+
 void FormWindow::paintEvent(QPaintEvent* event)
 {
+    // Once the first frame is on its way to the screen, so that preparing
+    // does not delay it.
+    if (!prepared_) {
+        prepared_ = true;
+        QTimer::singleShot(0, this, [this] { prepareForKeys(); });
+    }
     QPainter painter(this);
     painter.fillRect(event->rect(), backColor_);
     // Drawing the images scales pictures, which can run out of memory: that

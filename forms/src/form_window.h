@@ -56,6 +56,8 @@ protected:
 
 private:
     void repaintVisibilityChanges();
+    void prepareForKeys();
+    void prepareFont();
     bool coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const;
     void keepOnScreen();
     void updateFocusPolicy();
@@ -76,6 +78,7 @@ private:
     std::vector<Printed> printed_;
     QPointF printPosition_;
     bool focusLost_ = false;
+    bool prepared_ = false;
     struct VisibilityChange {
         SurfaceWidget* control;
         bool wasVisible;

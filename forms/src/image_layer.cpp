@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "image_paint.h"
+#include "picture_data.h"
 #include "pixels.h"
 
 namespace forms {
@@ -15,6 +16,13 @@ void ImageLayer::paint(QPainter& painter) const
 {
     for (const Image* image : images_)
         paintImage(painter, *image);
+}
+
+void ImageLayer::prepare() const
+{
+    for (const Image* image : images_)
+        if (const PictureData* picture = image->Picture().data())
+            picture->levels();
 }
 
 void ImageLayer::imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,

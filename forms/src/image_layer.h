@@ -21,6 +21,9 @@ public:
     // Draws the images in the order they were created; the painter's
     // coordinates are the container's inner area.
     void paint(QPainter& painter) const;
+    // Makes now the smaller copies of the images' pictures that drawing
+    // them smaller would otherwise make at a key press.
+    void prepare() const;
     bool empty() const { return images_.empty(); }
 
     void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,

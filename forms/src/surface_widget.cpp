@@ -44,6 +44,12 @@ Surface& SurfaceWidget::surface()
     return surface_;
 }
 
+void SurfaceWidget::prepare()
+{
+    surface().image();
+    images_.prepare();
+}
+
 void SurfaceWidget::showChanges()
 {
     // Nothing to show while hidden: the surface is built when it is first
