@@ -54,14 +54,12 @@ Twips PictureBox::ScaleHeight() const { return float(widget_->innerSize().height
 
 Boolean PictureBox::Visible() const
 {
-    return toBoolean(widget_->isVisibleTo(&form_.window()));
+    return toBoolean(widget_->isShown());
 }
 
 void PictureBox::setVisible(Boolean value)
 {
-    const bool hadFocus = form_.window().focusWidget() == widget_;
     form_.window().setControlVisible(widget_, isTrue(value));
-    form_.window().controlVisibilityChanged(widget_, hadFocus);
 }
 
 void PictureBox::setPicture(const forms::Picture& picture)

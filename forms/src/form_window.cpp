@@ -40,19 +40,23 @@ FormWindow::~FormWindow() = default;
 
 void FormWindow::addControl(SurfaceWidget* control)
 {
-    const auto at = std::upper_bound(controls_.begin(), controls_.end(), control,
-                                     [](const SurfaceWidget* a, const SurfaceWidget* b) {
-                                         return a->tabIndex() < b->tabIndex();
-                                     });
-    controls_.insert(at, control);
+    controls_.push_back(control);
+    sortControls();
     updateFocusPolicy();
 }
 
 void FormWindow::removeControl(SurfaceWidget* control)
 {
     std::erase(controls_, control);
-    std::erase_if(visibilityChanges_, [control](const VisibilityChange& c) { return c.control == control; });
+    std::erase(visibilityChanges_, control);
     updateFocusPolicy();
+}
+
+void FormWindow::sortControls()
+{
+    std::stable_sort(controls_.begin(), controls_.end(), [](const SurfaceWidget* a, const SurfaceWidget* b) {
+        return a->tabIndex() < b->tabIndex();
+    });
 }
 
 void FormWindow::updateFocusPolicy()
@@ -68,7 +72,7 @@ void FormWindow::updateFocusPolicy()
 SurfaceWidget* FormWindow::firstFocusableControl() const
 {
     for (SurfaceWidget* control : controls_)
-        if (control->isVisibleTo(this) && control->focusPolicy() != Qt::NoFocus)
+        if (control->isShown() && control->focusPolicy() != Qt::NoFocus)
             return control;
     return nullptr;
 }
@@ -123,53 +127,66 @@ void FormWindow::keepOnScreen()
 
 void FormWindow::focusFirstControl()
 {
-    if (SurfaceWidget* control = firstFocusableControl()) {
-        control->setFocus(Qt::OtherFocusReason);
-        focusLost_ = false;
-    }
-}
-
-void FormWindow::controlVisibilityChanged(SurfaceWidget* control, bool hadFocus)
-{
+    SurfaceWidget* control = firstFocusableControl();
     // Qt moves the focus off a hidden widget, and when nothing else is
-    // visible at that moment it never brings it back: a page flip hides the
-    // focused surface before it shows the other. Give the focus to the first
-    // visible control now, or as soon as one is shown.
-    if (!control->isVisibleTo(this) && hadFocus)
-        focusLost_ = true;
-    if (focusLost_)
-        focusFirstControl();
+    // visible at that moment it never brings it back: the first control
+    // shown later takes it.
+    focusLost_ = !control;
+    if (control && focusWidget() != control)
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 void FormWindow::setControlVisible(SurfaceWidget* control, bool visible)
 {
-    const bool wasVisible = control->isVisibleTo(this);
-    if (visible == wasVisible)
+    if (control->isShown() == visible)
         return;
+    control->setShown(visible);
     if (!isVisible()) {
         control->setVisible(visible);  // nothing on screen yet
         return;
     }
-    if (visibilityChanges_.empty())
-        QMetaObject::invokeMethod(this, [this] { repaintVisibilityChanges(); }, Qt::QueuedConnection);
-    if (std::none_of(visibilityChanges_.begin(), visibilityChanges_.end(),
-                     [control](const VisibilityChange& c) { return c.control == control; }))
-        visibilityChanges_.push_back({control, wasVisible});
-    control->setVisibleQuietly(visible);
+    if (std::find(visibilityChanges_.begin(), visibilityChanges_.end(), control) == visibilityChanges_.end())
+        visibilityChanges_.push_back(control);
+    if (!inHandler_)
+        applyVisibilityChanges();
 }
 
-void FormWindow::repaintVisibilityChanges()
+void FormWindow::applyVisibilityChanges()
 {
-    std::vector<VisibilityChange> changes;
-    changes.swap(visibilityChanges_);
+    std::vector<SurfaceWidget*> changed;
+    changed.swap(visibilityChanges_);
+    const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
+    const PictureBox* focusedBox = focused != controls_.end() ? &(*focused)->box() : nullptr;
     std::vector<SurfaceWidget*> shown, hidden;
-    for (const VisibilityChange& change : changes) {
-        const bool visible = change.control->isVisibleTo(this);
-        if (visible != change.wasVisible)
-            (visible ? shown : hidden).push_back(change.control);
-        else if (visible)
-            change.control->update();  // hidden and shown again: drawn on meanwhile, unseen
+    for (SurfaceWidget* control : changed)
+        if (control->isShown() != control->isVisibleTo(this))
+            (control->isShown() ? shown : hidden).push_back(control);
+
+    // A page flip: the visible widget takes over the box being shown, the
+    // hidden one the box being hidden. No widget is shown or hidden, which
+    // in Qt moves the focus and asks the display server where the pointer
+    // is; the screen changes only where the two surfaces differ.
+    bool exchanged = false;
+    for (auto s = shown.begin(); s != shown.end();) {
+        const auto h = std::find_if(hidden.begin(), hidden.end(),
+                                    [&](SurfaceWidget* candidate) { return exchangeBoxes(*s, candidate); });
+        if (h == hidden.end()) {
+            ++s;
+            continue;
+        }
+        exchanged = true;
+        hidden.erase(h);
+        s = shown.erase(s);
     }
+    if (exchanged)
+        sortControls();
+
+    if (!shown.empty())
+        stackByRank();
+    for (SurfaceWidget* control : shown)
+        control->setVisibleQuietly(true);
+    for (SurfaceWidget* control : hidden)
+        control->setVisibleQuietly(false);
     for (SurfaceWidget* control : shown) {
         // Shown where another was hidden, with nothing between the two: the
         // screen changes only where their pixels differ.
@@ -185,6 +202,44 @@ void FormWindow::repaintVisibilityChanges()
     }
     for (SurfaceWidget* control : hidden)
         update(control->geometry());  // what it covered shows again
+
+    // The keys stay with a visible control: the one that had them if it is
+    // still shown, else the first in tab order.
+    if (focusLost_ || (focusedBox && !focusedBox->widget().isShown()))
+        focusFirstControl();
+}
+
+void FormWindow::stackByRank()
+{
+    // Boxes lie in the order they were made. Page flips may have left two
+    // neighbours' widgets crossed, which shows only once both are visible:
+    // restacking repaints, so it waits until a widget is really shown.
+    std::vector<SurfaceWidget*> stacked;
+    for (QObject* child : children())
+        if (auto control = std::find(controls_.begin(), controls_.end(), child); control != controls_.end())
+            stacked.push_back(*control);
+    if (std::is_sorted(stacked.begin(), stacked.end(),
+                       [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); }))
+        return;
+    std::sort(stacked.begin(), stacked.end(),
+              [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); });
+    for (SurfaceWidget* control : stacked)
+        control->raise();
+}
+
+bool FormWindow::exchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden)
+{
+    // `hidden` is on screen and its box is to go; `shown` is off screen and
+    // its box is to come. Next to each other in the stacking order, their
+    // order matters only once both are visible (see stackByRank).
+    const QObjectList& stack = children();
+    const auto a = stack.indexOf(shown), b = stack.indexOf(hidden);
+    if (std::abs(a - b) != 1 || !shown->canExchangeWith(*hidden))
+        return false;
+    const QRegion difference = hidden->differenceFrom(*shown);
+    hidden->exchangeWith(*shown);
+    hidden->update(difference);  // it now shows the box that comes
+    return true;
 }
 
 bool FormWindow::coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const
@@ -205,10 +260,14 @@ void FormWindow::deliverKey(const QKeyEvent& event, const KeyHandler& target)
 {
     std::int16_t keyCode = virtualKey(event.key(), event.modifiers());
     std::int16_t shift = shiftState(event.modifiers());
+    // What the handlers show and hide takes effect once they are done.
+    inHandler_ = true;
     if (keyPreview_ && form_.KeyDown && &target != &form_.KeyDown)
         dispatch([&] { form_.KeyDown(keyCode, shift); });
     if (target)
         dispatch([&] { target(keyCode, shift); });
+    inHandler_ = false;
+    applyVisibilityChanges();
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)

@@ -33,11 +33,11 @@ public:
     // control in tab order that is visible and can take it.
     void showForm();
     void focusFirstControl();
-    // Called when a control is hidden or shown, to keep keys arriving.
-    void controlVisibilityChanged(SurfaceWidget* control, bool hadFocus);
-    // Shows or hides a control. What that changes on screen is repainted
-    // once the handler is done: when two surfaces on one rectangle exchange
-    // visibility (a page flip), only where their pixels differ.
+    // Shows or hides a control. During a handler that takes effect when the
+    // handler is done, all changes together: when two surfaces on one
+    // rectangle exchange visibility (a page flip), the widgets exchange
+    // their boxes instead, and only where the pixels differ is repainted.
+    // The focus stays on a visible control, so that keys keep arriving.
     void setControlVisible(SurfaceWidget* control, bool visible);
 
     // A key for the control whose handler is `target` (or for the form
@@ -55,7 +55,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void repaintVisibilityChanges();
+    void applyVisibilityChanges();
+    bool exchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden);
+    void stackByRank();
+    void sortControls();
     void prepareForKeys();
     void prepareFont();
     bool coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const;
@@ -79,11 +82,8 @@ private:
     QPointF printPosition_;
     bool focusLost_ = false;
     bool prepared_ = false;
-    struct VisibilityChange {
-        SurfaceWidget* control;
-        bool wasVisible;
-    };
-    std::vector<VisibilityChange> visibilityChanges_;  // not yet repainted
+    bool inHandler_ = false;
+    std::vector<SurfaceWidget*> visibilityChanges_;  // shown or hidden by the running handler
 };
 
 }  // namespace forms

@@ -15,9 +15,11 @@ namespace forms {
 SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureBoxSettings& settings)
     : QWidget(&window)
     , window_(window)
-    , box_(box)
+    , box_(&box)
     , borderStyle_(settings.BorderStyle)
     , tabIndex_(settings.TabIndex)
+    , shown_(settings.Visible)
+    , rank_(int(window.children().size()))
     , surface_(QColor::fromRgb(settings.BackColor.toRgb()))
     , images_(*this, QPoint(borderWidth(), borderWidth()))
 {
@@ -42,6 +44,22 @@ Surface& SurfaceWidget::surface()
 {
     surface_.setSize(innerSize(), devicePixelRatioF());
     return surface_;
+}
+
+bool SurfaceWidget::canExchangeWith(const SurfaceWidget& other) const
+{
+    return geometry() == other.geometry() && borderStyle_ == other.borderStyle_ && images_.empty()
+           && other.images_.empty();
+}
+
+void SurfaceWidget::exchangeWith(SurfaceWidget& other)
+{
+    std::swap(box_->widget_, other.box_->widget_);
+    std::swap(box_, other.box_);
+    std::swap(tabIndex_, other.tabIndex_);
+    std::swap(shown_, other.shown_);
+    std::swap(rank_, other.rank_);
+    std::swap(surface_, other.surface_);
 }
 
 void SurfaceWidget::prepare()
@@ -117,7 +135,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 
 void SurfaceWidget::keyPressEvent(QKeyEvent* event)
 {
-    window_.deliverKey(*event, box_.KeyDown);
+    window_.deliverKey(*event, box_->KeyDown);
 }
 
 bool SurfaceWidget::focusNextPrevChild(bool)

@@ -20,6 +20,18 @@ public:
     ~SurfaceWidget() override;
 
     int tabIndex() const { return tabIndex_; }
+    // The box's Visible setting. During a handler it can differ from the
+    // widget's own visibility, which follows when the handler is done.
+    bool isShown() const { return shown_; }
+    void setShown(bool shown) { shown_ = shown; }
+    // The order the boxes were made in, which is their stacking order.
+    int rank() const { return rank_; }
+    const PictureBox& box() const { return *box_; }
+    // Whether this widget can take over `other`'s box and give it its own
+    // (the same rectangle and border, no Images on either): a page flip then
+    // changes no widget's visibility.
+    bool canExchangeWith(const SurfaceWidget& other) const;
+    void exchangeWith(SurfaceWidget& other);
     int borderWidth() const { return borderStyle_ == BorderStyles::FixedSingle ? 1 : 0; }
     QSize innerSize() const;  // logical pixels
 
@@ -52,9 +64,11 @@ protected:
 
 private:
     FormWindow& window_;
-    PictureBox& box_;
+    PictureBox* box_;
     BorderStyles borderStyle_;
     int tabIndex_;
+    bool shown_;
+    int rank_;
     Surface surface_;
     ImageLayer images_;
     bool quietlyShown_ = false;

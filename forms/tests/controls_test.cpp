@@ -311,6 +311,95 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
     form.window().hide();
 }
 
+// A page flip made by a handler changes no widget's visibility or focus
+// (each would cost Qt a round trip to the display server): the widget on
+// screen takes over the box being shown. What a person sees and which box
+// hears the keys are as if the boxes themselves had been shown and hidden,
+// the stacking order of the boxes included.
+TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
+{
+    struct Watch : QObject {
+        int showsHidesAndFocus = 0;
+        QRegion painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!qobject_cast<QWidget*>(watched) || watched->isWindowType())
+                return false;
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                ++showsHidesAndFocus;
+                break;
+            case QEvent::Paint:
+                if (!static_cast<QWidget*>(watched)->isWindow())
+                    painted += static_cast<QPaintEvent*>(event)->region();
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+    } watch;
+    FlipForm form;
+    // One backdrop on both, as a page flip has: the surfaces then differ
+    // only where each was drawn on.
+    const Picture backdrop = solid(100, 100, Qt::white);
+    form.Picture1(0).setPicture(backdrop);
+    form.Picture1(1).setPicture(backdrop);
+    const Picture green = solid(4, 4, Qt::green);
+    std::vector<std::int16_t> heard;
+    int presses = 0;
+    form.Picture1.KeyDown = [&](std::int16_t& Index, std::int16_t&, std::int16_t&) {
+        heard.push_back(Index);
+        ++presses;
+        // A 10-pixel subject, one pixel further right at each press.
+        PictureBox& hidden = isTrue(form.Picture1(0).Visible()) ? form.Picture1(1) : form.Picture1(0);
+        hidden.Cls();
+        hidden.PaintPicture(green, Single(float(15 * presses)), 150, 150, 150);
+        const bool zeroWasVisible = isTrue(form.Picture1(0).Visible());
+        form.Picture1(0).setVisible(form.Picture1(1).Visible());
+        form.Picture1(1).setVisible(Boolean{zeroWasVisible});
+        // The settings say at once what the handler made them.
+        EXPECT_NE(isTrue(form.Picture1(0).Visible()), zeroWasVisible);
+    };
+    form.window().showForm();
+    QWindow* window = form.window().windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+
+    qApp->installEventFilter(&watch);
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(window, Qt::Key_Up);
+        QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(heard, (std::vector<std::int16_t>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(watch.showsHidesAndFocus, 0);
+    // Only where the old and the new subject were, never the whole surface.
+    EXPECT_EQ(watch.painted.boundingRect(), QRect(0, 9, 16, 12));
+
+    // Box 1 is on screen with its subject at 5..14; box 0 holds 4..13.
+    ASSERT_TRUE(isTrue(form.Picture1(1).Visible()));
+    ASSERT_FALSE(isTrue(form.Picture1(0).Visible()));
+    const auto greenAt = [&](int x) { return form.window().grab().toImage().pixelColor(16 + x, 16 + 15) == Qt::green; };
+    EXPECT_FALSE(greenAt(4));
+    EXPECT_TRUE(greenAt(14));
+    // Both shown: box 0 was made after box 1, so it lies on top.
+    form.Picture1(0).setVisible(toBoolean(true));
+    QApplication::processEvents();
+    EXPECT_TRUE(greenAt(4));
+    EXPECT_FALSE(greenAt(14));
+    // Box 0 hidden again outside a handler: box 1 alone, and keys go to it.
+    form.Picture1(0).setVisible(toBoolean(false));
+    QApplication::processEvents();
+    EXPECT_TRUE(greenAt(14));
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(heard.back(), 1);
+    form.window().hide();
+}
+
 // A click on the form itself, or on an Image, leaves the focus where it was;
 // a click on a surface gives it the focus. Without preview the form's own
 // handler never runs while a control can take the keys.

@@ -66,13 +66,14 @@ public:
     const SurfaceWidget& widget() const { return *widget_; }
 
 private:
+    friend class SurfaceWidget;  // a page flip exchanges the widgets of two boxes
     void place(Twips left, Twips top, Twips width, Twips height);
 
     Form& form_;
     std::int16_t index_;
     Twips left_, top_, width_, height_;
     forms::Picture picture_;
-    SurfaceWidget* widget_;  // a child of the form's window
+    SurfaceWidget* widget_;  // a child of the form's window, the one that shows this box
 };
 
 // Surfaces under one name, told apart by Index, sharing one KeyDown handler.
