@@ -5,16 +5,16 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "dispatch.h"
+#include "window/dispatch.h"
 #include "forms/application.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "forms/picture.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "forms/textinput.h"
-#include "program_files.h"
-#include "translation.h"
-#include "surface_widget.h"
+#include "window/program_files.h"
+#include "files/translator.h"
+#include "window/surface_widget.h"
 #include "test_support.h"
 
 using namespace forms;

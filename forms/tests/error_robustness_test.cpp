@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.h"
-#include "room_for_the_box.h"
+#include "window/dispatch.h"
+#include "core/room_for_the_box.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "forms/picture.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "pixel_memory.h"
+#include "pictures/huge_page_image.h"
 
 using namespace forms;
 

@@ -1,14 +1,14 @@
 #include "test_support.h"
 
-#include "surface_widget.h"
+#include "window/surface_widget.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "dispatch.h"
-#include "form_window.h"
+#include "window/dispatch.h"
+#include "window/form_window.h"
 #include "forms/form.h"
 
 #include <cstdint>

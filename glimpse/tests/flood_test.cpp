@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dispatch.h"
+#include "window/dispatch.h"
 #include "form1.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "test_support.h"
 
 using namespace forms;

@@ -10,10 +10,10 @@
 #include <fstream>
 
 #include "form1.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "forms/error.h"
 #include "forms/textinput.h"
-#include "surface_widget.h"
+#include "window/surface_widget.h"
 #include "test_support.h"
 
 using namespace forms;
