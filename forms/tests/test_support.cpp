@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "core/program_state.h"
 #include "window/surface_widget.h"
 
 #include <QApplication>
@@ -248,13 +249,13 @@ QImage shown(PictureBox& box)
 ErrorRecorder::ErrorRecorder()
 {
     setErrorReporter([this](const RuntimeError& e) { errors.push_back(e.what()); });
-    resetProgramFailed();
+    programState().failed = false;
 }
 
 ErrorRecorder::~ErrorRecorder()
 {
     setErrorReporter({});
-    resetProgramFailed();
+    programState().failed = false;
 }
 
 }  // namespace forms::fixtures

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 
+#include "core/program_state.h"
+
 namespace forms {
 
 namespace {
@@ -27,13 +29,21 @@ FileIdentity identityOf(int fd)
             std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-// Pictures in use, by the file they came from: a file loaded again while an
-// earlier load of it is still held (a backdrop for each of two surfaces)
-// shares the decoded pixels instead of decoding and keeping them twice.
+}  // namespace
+
+// The running program's pictures in use, by the file they came from.
+struct PicturesInUse {
+    std::map<FileIdentity, std::weak_ptr<const PictureData>> byFile;
+};
+
+namespace {
+
 std::map<FileIdentity, std::weak_ptr<const PictureData>>& picturesInUse()
 {
-    static std::map<FileIdentity, std::weak_ptr<const PictureData>> pictures;
-    return pictures;
+    std::shared_ptr<PicturesInUse>& pictures = programState().pictures;
+    if (!pictures)
+        pictures = std::make_shared<PicturesInUse>();
+    return pictures->byFile;
 }
 
 }  // namespace

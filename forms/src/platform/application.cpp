@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "core/installed.h"
+#include "core/program_state.h"
 #include "core/room_for_the_box.h"
 #include "core/second_core.h"
 #include "files/translator.h"
@@ -27,7 +28,6 @@
 #include "platform/first_start.h"
 #include "platform/process_limits.h"
 #include "window/dispatch.h"
-#include "window/program_files.h"
 
 namespace forms {
 
@@ -129,6 +129,8 @@ private:
 
 struct Application::Impl {
     Impl(int& argc, char** argv) : started(argc, argv) {}
+    // First made, last gone: the program's state outlives Qt's application.
+    OwnedProgramState state;
     StartedApplication started;
     std::unique_ptr<ProgramIcon> icon;
     int status = 1;  // until run() says otherwise
@@ -152,12 +154,11 @@ Application::Application(int& argc, char** argv, const Program& program)
     QGuiApplication::setDesktopFileName(name);
     impl_->icon = std::make_unique<ProgramIcon>(name);
     installTranslations();
-    setRunningProgram(&program);
+    impl_->state.state.program = &program;
 }
 
 Application::~Application()
 {
-    setRunningProgram(nullptr);
     // Qt's Wayland platform, torn down, can wait for ever for its event
     // thread (seen after an error box now and then): there the program ends
     // here, with its windows gone and its status, and leaves the rest to

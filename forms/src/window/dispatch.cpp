@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 
+#include "core/program_state.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "window/form_window.h"
@@ -14,13 +15,12 @@
 namespace forms {
 
 namespace {
-bool failed = false;
 
 // Never throws: whatever goes wrong while the error is reported, the
 // program still ends with a failure and the reason reaches standard error.
 void fail(const RuntimeError& error) noexcept
 {
-    failed = true;
+    programState().failed = true;
     try {
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
@@ -38,7 +38,7 @@ void failWith(ErrorCode code, const char* what) noexcept
     try {
         fail(RuntimeError(code, what));
     } catch (...) {
-        failed = true;
+        programState().failed = true;
         std::fprintf(stderr, "%s: %s\n", reasonText(code), what);
         std::fflush(stderr);
         QCoreApplication::exit(1);
@@ -48,7 +48,7 @@ void failWith(ErrorCode code, const char* what) noexcept
 
 void dispatch(const std::function<void()>& handler)
 {
-    if (failed || !handler)
+    if (programState().failed || !handler)
         return;
     // Nothing may cross Qt's event loop: it would end the program without
     // a word. Anything a handler lets out becomes the runtime error.
@@ -68,14 +68,11 @@ void dispatch(const std::function<void()>& handler)
 int runForm(Form& startup)
 {
     dispatch(startup.Load);
-    if (failed)
+    if (programState().failed)
         return 1;
     startup.window().showForm();
     const int status = QApplication::exec();
-    return failed ? 1 : status;
+    return programState().failed ? 1 : status;
 }
-
-bool programFailed() { return failed; }
-void resetProgramFailed() { failed = false; }
 
 }  // namespace forms

@@ -10,13 +10,10 @@ class Form;
 
 void dispatch(const std::function<void()>& handler);
 
-// True once a runtime error has ended the program; later events are ignored.
-bool programFailed();
-
 // Raises Load, shows the form and runs the event loop on the application
 // that exists; the exit status: 0 when the window was closed, 1 after a
 // runtime error.
+// Whether it has failed is the program's state (core/program_state.h).
 int runForm(Form& startup);
-void resetProgramFailed();  // for tests that run several programs in-process
 
 }  // namespace forms

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "core/program_state.h"
 #include "core/room_for_the_box.h"
 #include "files/translator.h"
 #include "window/program_files.h"
@@ -15,12 +16,6 @@
 namespace forms {
 
 namespace {
-
-ErrorReporter& installedReporter()
-{
-    static ErrorReporter reporter;
-    return reporter;
-}
 
 bool onRealDisplay()
 {
@@ -64,13 +59,13 @@ void defaultReport(const RuntimeError& error)
 
 void setErrorReporter(ErrorReporter reporter)
 {
-    installedReporter() = std::move(reporter);
+    programState().reporter = std::move(reporter);
 }
 
 void reportError(const RuntimeError& error)
 {
-    if (installedReporter())
-        installedReporter()(error);
+    if (const ErrorReporter& installed = programState().reporter)
+        installed(error);
     else
         defaultReport(error);
 }

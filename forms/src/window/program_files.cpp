@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/program_state.h"
 #include "files/translator.h"
 #include "forms/drive.h"
 #include "forms/error.h"
@@ -34,14 +35,9 @@ const ProgramFile* fileNamedIn(const Program& program, const std::string& subjec
     return nullptr;
 }
 
-namespace {
-const Program* running = nullptr;
-}
-
-void setRunningProgram(const Program* program) { running = program; }
-
 QString adviceFor(const RuntimeError& error)
 {
+    const Program* running = programState().program;
     const ProgramFile* file = running ? fileNamedIn(*running, error.subject()) : nullptr;
     if (!file)
         return {};

@@ -17,12 +17,8 @@ QString fileUseText(FileUse use);
 // program's own ("x:\b.bmp (/home/...)" names x:\b.bmp).
 const ProgramFile* fileNamedIn(const Program& program, const std::string& subject);
 
-// The program running now, whose files the error box explains (none: the
-// box explains nothing).
-void setRunningProgram(const Program* program);
-
 class RuntimeError;
-// For an error about one of the running program's files: what the file is
+// For an error about one of the running program's files (programState().program): what the file is
 // for and the host folder where it belongs. Empty for any other error.
 QString adviceFor(const RuntimeError& error);
 
