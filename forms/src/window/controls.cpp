@@ -19,15 +19,12 @@
 namespace forms {
 
 PictureBox::PictureBox(Form& form, const PictureBoxSettings& settings)
-    : form_(form)
+    : Placement({settings.Left, settings.Top, settings.Width, settings.Height})
+    , form_(form)
     , index_(settings.Index)
-    , left_(settings.Left)
-    , top_(settings.Top)
-    , width_(settings.Width)
-    , height_(settings.Height)
     , widget_(new SurfaceWidget(form.window(), *this, settings))
 {
-    place(left_, top_, width_, height_);
+    placed(rect());
 }
 
 PictureBox::~PictureBox()
@@ -35,18 +32,9 @@ PictureBox::~PictureBox()
     delete widget_;
 }
 
-void PictureBox::setLeft(Single value) { place(value, top_, width_, height_); }
-void PictureBox::setTop(Single value) { place(left_, value, width_, height_); }
-void PictureBox::setWidth(Single value) { place(left_, top_, value, height_); }
-void PictureBox::setHeight(Single value) { place(left_, top_, width_, value); }
-
-void PictureBox::place(Twips left, Twips top, Twips width, Twips height)
+void PictureBox::placed(const TwipsRect&)
 {
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    widget_->setGeometry(pixelRect(left, top, width, height));
+    widget_->setGeometry(pixelRect(Left(), Top(), Width(), Height()));
 }
 
 Twips PictureBox::ScaleWidth() const { return float(widget_->innerSize().width()) * twipsPerPixel; }
@@ -137,11 +125,8 @@ Image::Image(PictureBox& container, const ImageSettings& settings)
 }
 
 Image::Image(Host& host, const ImageSettings& settings)
-    : host_(host)
-    , left_(settings.Left)
-    , top_(settings.Top)
-    , width_(settings.Width)
-    , height_(settings.Height)
+    : Placement({settings.Left, settings.Top, settings.Width, settings.Height})
+    , host_(host)
     , visible_(settings.Visible)
     , stretch_(settings.Stretch)
 {
@@ -153,19 +138,9 @@ Image::~Image()
     host_.removeImage(*this);
 }
 
-void Image::setLeft(Single value) { place(value, top_, width_, height_); }
-void Image::setTop(Single value) { place(left_, value, width_, height_); }
-void Image::setWidth(Single value) { place(left_, top_, value, height_); }
-void Image::setHeight(Single value) { place(left_, top_, width_, value); }
-
-void Image::place(Twips left, Twips top, Twips width, Twips height)
+void Image::placed(const TwipsRect& old)
 {
-    const Twips oldLeft = left_, oldTop = top_, oldWidth = width_, oldHeight = height_;
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    host_.imageMoved(*this, oldLeft, oldTop, oldWidth, oldHeight);
+    host_.imageMoved(*this, old.left, old.top, old.width, old.height);
 }
 
 void Image::setPicture(const forms::Picture& picture)
@@ -173,7 +148,7 @@ void Image::setPicture(const forms::Picture& picture)
     // The control keeps its rectangle; an unstretched picture is clipped to
     // it, so a large picture never spills over the rest of its container.
     picture_ = picture;
-    place(left_, top_, width_, height_);  // the container shows the new picture
+    place(rect());  // the container shows the new picture
 }
 
 }  // namespace forms
