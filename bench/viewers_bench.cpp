@@ -18,11 +18,11 @@
 #include <memory>
 #include <vector>
 
-#include "form_window.h"
+#include "window/form_window.h"
 #include "forms/picture.h"
-#include "picture_data.h"
+#include "pictures/picture_data.h"
 #include "glimpse/src/form1.h"
-#include "surface_widget.h"
+#include "window/surface_widget.h"
 #include "vantage/src/form1.h"
 
 namespace fs = std::filesystem;

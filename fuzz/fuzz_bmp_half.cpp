@@ -18,10 +18,10 @@
 
 #include "forms/error.h"
 #include "forms/picture.h"
-#include "picture_claims.h"
-#include "picture_data.h"
-#include "picture_half.h"
-#include "picture_load.h"
+#include "pictures/picture_claims.h"
+#include "pictures/picture_data.h"
+#include "pictures/picture_half.h"
+#include "pictures/picture_load.h"
 #include "picture_app.h"
 #include "scratch.h"
 

@@ -12,8 +12,8 @@
 
 #include "forms/error.h"
 #include "forms/picture.h"
-#include "picture_claims.h"
-#include "picture_half.h"
+#include "pictures/picture_claims.h"
+#include "pictures/picture_half.h"
 #include "picture_app.h"
 #include "scratch.h"
 

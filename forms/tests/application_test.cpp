@@ -5,16 +5,17 @@
 #include <QLocale>
 #include <QTimer>
 
-#include "dispatch.h"
+#include "core/program_state.h"
+#include "window/dispatch.h"
 #include "forms/application.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "forms/picture.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "forms/textinput.h"
-#include "program_files.h"
-#include "translation.h"
-#include "surface_widget.h"
+#include "window/program_files.h"
+#include "files/translator.h"
+#include "window/surface_widget.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -83,7 +84,7 @@ TEST(ErrorBox, SaysWhatTheFileIsForAndTheFolderToPutItIn)
                   {"x:\\p2.bmp", FileUse::Backdrop},
                   {"x:\\Games\\library\\grid.pic", FileUse::Grid}},
     };
-    setRunningProgram(&program);
+    programState().program = &program;
     struct Row {
         std::function<void()> fail;
         QString advice;
@@ -103,14 +104,14 @@ TEST(ErrorBox, SaysWhatTheFileIsForAndTheFolderToPutItIn)
         const RuntimeError error = fixtures::errorOf(row.fail);
         EXPECT_EQ(adviceFor(error).toStdString(), row.advice.toStdString()) << error.what();
     }
-    setRunningProgram(nullptr);
+    programState().program = nullptr;
 }
 
 TEST(ErrorBox, SpeaksRussianWhenTheLocaleDoes)
 {
     fixtures::ScratchDrive drive;
     const Program program{.name = "viewer", .files = {{"x:\\b.bmp", FileUse::Subject}}};
-    setRunningProgram(&program);
+    programState().program = &program;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const RuntimeError error = fixtures::errorOf([] { LoadPicture("x:\\b.bmp"); });
     EXPECT_EQ(translated(reasonText(error.code())).toStdString(), "файл не найден");
@@ -118,5 +119,5 @@ TEST(ErrorBox, SpeaksRussianWhenTheLocaleDoes)
                                                   + drive.root().string());
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(translated(reasonText(error.code())).toStdString(), "file not found");
-    setRunningProgram(nullptr);
+    programState().program = nullptr;
 }

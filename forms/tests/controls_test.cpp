@@ -15,10 +15,10 @@
 #include "forms/form.h"
 #include "forms/picture.h"
 #include "forms/keys.h"
-#include "form_window.h"
-#include "picture_data.h"
-#include "surface.h"
-#include "surface_widget.h"
+#include "window/form_window.h"
+#include "pictures/picture_data.h"
+#include "window/surface.h"
+#include "window/surface_widget.h"
 #include "test_support.h"
 
 using namespace forms;

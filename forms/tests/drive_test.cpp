@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "first_start.h"
+#include "platform/first_start.h"
 #include "forms/drive.h"
 #include "forms/error.h"
 #include "test_support.h"

@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.h"
-#include "room_for_the_box.h"
+#include "core/program_state.h"
+#include "window/dispatch.h"
+#include "core/room_for_the_box.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "forms/picture.h"
@@ -57,7 +58,7 @@ std::string standardErrorOf(const std::function<void()>& f)
 // window is never shown and no event loop runs).
 int loadStatus(const std::function<void()>& load)
 {
-    resetProgramFailed();
+    programState().failed = false;
     Form form({});
     form.Load = load;
     return runForm(form);
@@ -132,7 +133,7 @@ TEST(ReportingTheError, AFailureWhileReportingStillEndsTheProgramWithTheMessage)
         status = loadStatus([] { raise(ErrorCode::FileNotFound, "x:\\b.bmp (/drive/b.bmp)"); });
     });
     setErrorReporter({});
-    resetProgramFailed();
+    programState().failed = false;
     EXPECT_EQ(status, 1);
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(written, "file not found: x:\\b.bmp (/drive/b.bmp)\n");

@@ -20,8 +20,8 @@
 
 #include "forms/error.h"
 #include "forms/picture.h"
-#include "picture_data.h"
-#include "picture_half.h"
+#include "pictures/picture_data.h"
+#include "pictures/picture_half.h"
 #include "test_support.h"
 
 using namespace forms;

@@ -17,9 +17,9 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "jpeg.h"
-#include "messages.h"
-#include "picture_claims.h"
-#include "picture_data.h"
+#include "pictures/messages.h"
+#include "pictures/picture_claims.h"
+#include "pictures/picture_data.h"
 #include "test_support.h"
 
 using namespace forms;

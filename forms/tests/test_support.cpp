@@ -1,14 +1,15 @@
 #include "test_support.h"
 
-#include "surface_widget.h"
+#include "core/program_state.h"
+#include "window/surface_widget.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "dispatch.h"
-#include "form_window.h"
+#include "window/dispatch.h"
+#include "window/form_window.h"
 #include "forms/form.h"
 
 #include <cstdint>
@@ -248,13 +249,13 @@ QImage shown(PictureBox& box)
 ErrorRecorder::ErrorRecorder()
 {
     setErrorReporter([this](const RuntimeError& e) { errors.push_back(e.what()); });
-    resetProgramFailed();
+    programState().failed = false;
 }
 
 ErrorRecorder::~ErrorRecorder()
 {
     setErrorReporter({});
-    resetProgramFailed();
+    programState().failed = false;
 }
 
 }  // namespace forms::fixtures

@@ -27,15 +27,12 @@ public:
 
     // Indexed 0..40 in both directions; the items fill 0..39.
     using Grid = std::array<std::array<forms::Variant, 41>, 41>;
+    Grid grid;  // read at start-up and kept; nothing else uses it
 
 private:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
     void Form_Load();
     void Picture1_KeyDown(std::int16_t& KeyCode, std::int16_t& Shift);
-
-    Grid grid;  // read at start-up and kept; nothing else uses it
-
-    friend struct GridInspector;  // tests read the table
 };
 
 }  // namespace glimpse

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "dispatch.h"
+#include "core/program_state.h"
+#include "window/dispatch.h"
 #include "form1.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -23,7 +24,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     drive.write("Игровые проекты/Rockpool/library/tarn1.pic", grid);
     drive.writeImage("p.bmp", fixtures::solidImage(300, 300, Qt::green));
     drive.writeImage("b.bmp", fixtures::solidImage(4, 9, Qt::red));
-    resetProgramFailed();
+    programState().failed = false;
     glimpse::Form1 form;
     ASSERT_NO_FATAL_FAILURE(fixtures::startForm(form));
 
@@ -47,7 +48,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     const std::int64_t afterAll = fixtures::memoryInUse();
 
     EXPECT_EQ(handled, 10000);
-    EXPECT_FALSE(programFailed());
+    EXPECT_FALSE(programState().failed);
     EXPECT_EQ(form.x, 21);
     EXPECT_NEAR(form.Image1.Width(), 4 * 5985 * std::atan(1.0 / 21) / 3.1415, 1e-3);
     RecordProperty("memory_growth_bytes", std::to_string(afterAll - afterHundred));

@@ -10,23 +10,15 @@
 #include <fstream>
 
 #include "form1.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "forms/error.h"
 #include "forms/textinput.h"
-#include "surface_widget.h"
+#include "window/surface_widget.h"
 #include "test_support.h"
 
 using namespace forms;
 
-namespace glimpse {
-// The grid is the form's own; tests look at it through this friend.
-struct GridInspector {
-    static const Form1::Grid& grid(const Form1& form) { return form.grid; }
-};
-}  // namespace glimpse
-
 using glimpse::Form1;
-using glimpse::GridInspector;
 
 namespace {
 
@@ -78,7 +70,7 @@ RuntimeError loadError(Form1& form)
 TEST_F(Glimpse, StartUpReadsTheGridInRowOrderAndPlacesNothing)
 {
     start();
-    const Form1::Grid& grid = GridInspector::grid(form);
+    const Form1::Grid& grid = form.grid;
     EXPECT_EQ(grid[0][0], Variant(std::int16_t(0)));
     EXPECT_EQ(grid[0][39], Variant(std::int16_t(39)));
     EXPECT_EQ(grid[1][0], Variant(std::int16_t(40)));
@@ -110,7 +102,7 @@ TEST_F(Glimpse, TheGridIsTheSameWhateverTheSpreadOfItemsOverLines)
         drive.write(gridPath, spread);
         Form1 other;
         other.Load();
-        EXPECT_EQ(GridInspector::grid(other), GridInspector::grid(reference));
+        EXPECT_EQ(other.grid, reference.grid);
     }
 }
 
@@ -118,7 +110,7 @@ TEST_F(Glimpse, ItemsAfterThe1600thAreNeverReadAndTheFileIsClosed)
 {
     drive.write(gridPath, gridItems(1600) + "\"quoted, text\",more\n" + std::string(1000, '#'));
     form.Load();
-    EXPECT_EQ(GridInspector::grid(form)[39][39], Variant(std::int16_t(1599)));
+    EXPECT_EQ(form.grid[39][39], Variant(std::int16_t(1599)));
     EXPECT_NO_THROW(Open("x:\\p.bmp", 1));  // file number 1 is free again
 }
 
@@ -129,7 +121,7 @@ TEST_F(Glimpse, GridCellsKeepTextAndNumbersAsRead)
         items += "," + std::to_string(k);
     drive.write(gridPath, items);
     form.Load();
-    const auto& row = GridInspector::grid(form)[0];
+    const auto& row = form.grid[0];
     EXPECT_EQ(row[0], Variant(std::string("a, b")));
     EXPECT_EQ(row[1], Variant(2.5));
     EXPECT_EQ(row[2], Variant(std::int16_t(-3)));

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "dispatch.h"
+#include "core/program_state.h"
+#include "window/dispatch.h"
 #include "form1.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -18,7 +19,7 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     fixtures::ScratchDrive drive;
     drive.writeImage("p2.bmp", fixtures::solidImage(100, 80, Qt::green));
     drive.writeImage("b.bmp", fixtures::solidImage(16, 16, Qt::red));
-    resetProgramFailed();
+    programState().failed = false;
     vantage::Form1 form;
     ASSERT_NO_FATAL_FAILURE(fixtures::startForm(form));
 
@@ -42,7 +43,7 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     const std::int64_t afterAll = fixtures::memoryInUse();
 
     EXPECT_EQ(handled, 10000);
-    EXPECT_FALSE(programFailed());
+    EXPECT_FALSE(programState().failed);
     EXPECT_EQ(form.x, 101.0f);
     EXPECT_TRUE(isTrue(form.Picture1(0).Visible()));  // an even number of flips
     EXPECT_EQ(form.window().printedTexts(), QStringList{" 1 "});  // the last press went to 1

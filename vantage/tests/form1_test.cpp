@@ -7,9 +7,9 @@
 #include <QWindow>
 
 #include "form1.h"
-#include "form_window.h"
+#include "window/form_window.h"
 #include "forms/error.h"
-#include "surface_widget.h"
+#include "window/surface_widget.h"
 #include "test_support.h"
 
 using namespace forms;

@@ -11,6 +11,7 @@
 
 #include "forms/numbers.h"
 #include "forms/picture.h"
+#include "forms/placement.h"
 #include "forms/settings.h"
 #include "forms/values.h"
 
@@ -25,7 +26,7 @@ using KeyHandler = std::function<void(std::int16_t& KeyCode, std::int16_t& Shift
 using IndexedKeyHandler =
     std::function<void(std::int16_t& Index, std::int16_t& KeyCode, std::int16_t& Shift)>;
 
-class PictureBox {
+class PictureBox : public Placement {
 public:
     PictureBox(Form& form, const PictureBoxSettings& settings);
     ~PictureBox();
@@ -33,15 +34,6 @@ public:
     PictureBox& operator=(const PictureBox&) = delete;
 
     std::int16_t Index() const { return index_; }
-
-    Twips Left() const { return left_; }
-    Twips Top() const { return top_; }
-    Twips Width() const { return width_; }
-    Twips Height() const { return height_; }
-    void setLeft(Single value);
-    void setTop(Single value);
-    void setWidth(Single value);
-    void setHeight(Single value);
 
     // The inner size, without the border.
     Twips ScaleWidth() const;
@@ -67,11 +59,10 @@ public:
 
 private:
     friend class SurfaceWidget;  // a page flip exchanges the widgets of two boxes
-    void place(Twips left, Twips top, Twips width, Twips height);
+    void placed(const TwipsRect& old) override;
 
     Form& form_;
     std::int16_t index_;
-    Twips left_, top_, width_, height_;
     forms::Picture picture_;
     SurfaceWidget* widget_;  // a child of the form's window, the one that shows this box
 };
@@ -90,7 +81,7 @@ private:
     std::vector<std::unique_ptr<PictureBox>> elements_;
 };
 
-class Image {
+class Image : public Placement {
 public:
     Image(Form& container, const ImageSettings& settings);
     Image(PictureBox& container, const ImageSettings& settings);
@@ -98,14 +89,6 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    Twips Left() const { return left_; }
-    Twips Top() const { return top_; }
-    Twips Width() const { return width_; }
-    Twips Height() const { return height_; }
-    void setLeft(Single value);
-    void setTop(Single value);
-    void setWidth(Single value);
-    void setHeight(Single value);
     bool Stretch() const { return stretch_; }
     bool isVisible() const { return visible_; }
 
@@ -129,10 +112,9 @@ public:
 
 private:
     Image(Host& host, const ImageSettings& settings);
-    void place(Twips left, Twips top, Twips width, Twips height);
+    void placed(const TwipsRect& old) override;
 
     Host& host_;
-    Twips left_, top_, width_, height_;
     bool visible_;
     bool stretch_;
     forms::Picture picture_;

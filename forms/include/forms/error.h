@@ -5,7 +5,6 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace forms {
 
@@ -45,10 +44,6 @@ private:
 };
 
 [[noreturn]] void raise(ErrorCode code, std::string what);
-
-// Text as a one-line message shows it: control characters (a newline in a
-// folder's name) become \n, \t or \xNN, and a backslash stays as it is.
-std::string printable(std::string_view text);
 
 // How a caught runtime error is shown before the program ends. The default
 // writes "<program>: <message>" to standard error and, on a real display,

@@ -1,0 +1,289 @@
+#include "pictures/picture_data.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+#include "core/second_core.h"
+#include "core/translation.h"
+#include "forms/error.h"
+#include "pictures/average_rows.h"
+#include "pictures/huge_page_image.h"
+
+namespace forms {
+
+std::string pixelsNeeded(QSize size, int bitsPerPixel)
+{
+    const long long bytes = (long long)size.width() * size.height() * bitsPerPixel / 8;
+    return translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, %3 MiB"), size.width(), size.height(),
+                          (bytes + (1 << 20) - 1) >> 20);
+}
+
+QImage requirePixels(QImage image, QSize size, const std::string& what)
+{
+    if (image.isNull())
+        raise(ErrorCode::OutOfMemory, what + ": " + pixelsNeeded(size));
+    return image;
+}
+
+namespace {
+
+// Each pixel of the half-size copy is the mean of a 2 x 2 block, which is
+// an exact area filter for a factor of two. The last row or column of an
+// odd size is left out; a side one pixel long is averaged with itself.
+QImage halve(const QImage& source, const std::string& what)
+{
+    const int w = std::max(1, source.width() / 2);
+    const int h = std::max(1, source.height() / 2);
+    QImage half = requirePixels(newImage(QSize(w, h), source.format()), QSize(w, h), what);
+    const int next = source.width() > 1 ? 1 : 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row0 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(std::min(2 * y, source.height() - 1)));
+        const auto* row1 = reinterpret_cast<const std::uint32_t*>(source.constScanLine(std::min(2 * y + 1, source.height() - 1)));
+        averageRows32(row0, row1, reinterpret_cast<std::uint32_t*>(half.scanLine(y)), w, next, 0);
+    }
+    return half;
+}
+
+// A [1 2 1] / 4 filter across rows and columns. It takes out exactly the
+// finest detail a picture can hold (one-pixel stripes), which no shrinking
+// by less than two can show without turning it into false patterns.
+QImage blur121(const QImage& source, const std::string& what)
+{
+    const int w = source.width(), h = source.height();
+    // Two channels at a time: 0x00RR00BB and 0x00AA00GG leave room for the sums.
+    const auto lo = [](QRgb p) { return p & 0x00ff00ffu; };
+    const auto hi = [](QRgb p) { return (p >> 8) & 0x00ff00ffu; };
+    const auto pack = [](quint32 l, quint32 h4) {
+        return ((l + 0x00020002u) >> 2 & 0x00ff00ffu) | (((h4 + 0x00020002u) >> 2 & 0x00ff00ffu) << 8);
+    };
+    QImage across = requirePixels(QImage(w, h, source.format()), source.size(), what);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(across.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb a = in[std::max(x - 1, 0)], b = in[x], c = in[std::min(x + 1, w - 1)];
+            out[x] = pack(lo(a) + 2 * lo(b) + lo(c), hi(a) + 2 * hi(b) + hi(c));
+        }
+    }
+    QImage result = requirePixels(QImage(w, h, source.format()), source.size(), what);
+    for (int y = 0; y < h; ++y) {
+        const auto* above = reinterpret_cast<const QRgb*>(across.constScanLine(std::max(y - 1, 0)));
+        const auto* row = reinterpret_cast<const QRgb*>(across.constScanLine(y));
+        const auto* below = reinterpret_cast<const QRgb*>(across.constScanLine(std::min(y + 1, h - 1)));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[x] = pack(lo(above[x]) + 2 * lo(row[x]) + lo(below[x]),
+                          hi(above[x]) + 2 * hi(row[x]) + hi(below[x]));
+    }
+    return result;
+}
+
+}  // namespace
+
+bool largerThanEveryScreen(QSize size)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return false;
+    for (const QScreen* screen : screens) {
+        const QSize device = screen->size() * screen->devicePixelRatio();
+        if (size.width() <= device.width() || size.height() <= device.height())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Restored however a drawing ends: no memory for a scaled copy leaves
+// through an exception, and the painter goes on.
+struct SavedPainter {
+    explicit SavedPainter(QPainter& p) : painter(p) { painter.save(); }
+    ~SavedPainter() { painter.restore(); }
+    SavedPainter(const SavedPainter&) = delete;
+    SavedPainter& operator=(const SavedPainter&) = delete;
+    QPainter& painter;
+};
+
+QImage::Format keptFormat(const QImage& image)
+{
+    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+}  // namespace
+
+PictureData::PictureData(QImage image, std::string description)
+    : description_(std::move(description)), size_(image.size())
+{
+    // Converted in place where the depth allows, so a picture costs its
+    // pixels once (and its halves a third more), not twice on the way.
+    const QImage::Format format = keptFormat(image);
+    levels_.reserve(64);
+    levels_.push_back(requirePixels(std::move(image).convertToFormat(format), size_, description_));
+    // A picture larger than any screen is never shown whole at its own size:
+    // keep its halves only, a third of its own size instead of four thirds.
+    // Drawn larger than its half, it is enlarged from the half.
+    if (size_.width() > 1 && size_.height() > 1 && largerThanEveryScreen(size_))
+        levels_.front() = halve(levels_.front(), description_);
+    addHalves();
+}
+
+PictureData::PictureData(QSize size, QImage half, std::string description)
+    : description_(std::move(description)), size_(size)
+{
+    const QImage::Format format = keptFormat(half);
+    const QSize halfSize = half.size();
+    levels_.reserve(64);
+    levels_.push_back(requirePixels(std::move(half).convertToFormat(format), halfSize, description_));
+    addHalves();
+}
+
+void PictureData::addHalves()
+{
+    // The thread reads its own reference to the first level's pixels, which
+    // nothing writes to; running out of memory there is raised where the
+    // levels are first needed.
+    auto work = [first = levels_.front(), description = description_] {
+        std::vector<QImage> smaller;
+        const QImage* last = &first;
+        while (last->width() > 1 || last->height() > 1) {
+            smaller.push_back(halve(*last, description));
+            last = &smaller.back();
+        }
+        return smaller;
+    };
+    // Halving a picture of a few megabytes takes less than a millisecond:
+    // that is done when first drawn smaller, so that a thread does not
+    // take the second core from the display server while the first window
+    // opens. A larger picture's halves take longer than a key press may
+    // wait: they are made on the second core at once.
+    constexpr qint64 halvedWhenNeeded = qint64(4) << 20;
+    if (qint64(levels_.front().sizeInBytes()) <= halvedWhenNeeded)
+        smaller_ = std::async(std::launch::deferred, std::move(work));
+    else
+        smaller_ = startOnSecondCore(std::move(work));
+}
+
+const std::vector<QImage>& PictureData::levels() const
+{
+    if (smaller_.valid())
+        for (QImage& level : smaller_.get())
+            levels_.push_back(std::move(level));
+    return levels_;
+}
+
+const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const
+{
+    const QImage* chosen = &levels_.front();
+    for (const QImage& level : levels()) {
+        if (level.width() < targetWidth || level.height() < targetHeight)
+            break;
+        chosen = &level;
+    }
+    return *chosen;
+}
+
+const QImage& PictureData::scaled(QSize size) const
+{
+    if (scaledSize_ != size) {
+        const QImage& level = levelFor(size.width(), size.height());
+        // Shrinking, the level is at most twice the size: once the filter
+        // has taken out the detail that cannot show, interpolating between
+        // its pixels comes within a level or so of averaging by area, at a
+        // fraction of the cost. Enlarging, it is the smooth interpolation.
+        const bool shrinking = level.width() > size.width() || level.height() > size.height();
+        const QImage& source = shrinking ? filtered(level) : level;
+        scaled_ = QImage();  // the old copy goes before the new one is made
+        scaledSize_ = QSize();
+        scaled_ = requirePixels(QImage(size, source.format()), size, description_);
+        QPainter painter(&scaled_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), source);
+        scaledSize_ = size;
+    }
+    return scaled_;
+}
+
+const QImage& PictureData::filtered(const QImage& level) const
+{
+    // Each level is filtered once, when first shrunk from: walking to and
+    // fro across a level's edge must not filter a level on every step.
+    const std::size_t index = std::size_t(&level - levels_.data());
+    if (filtered_.size() < levels_.size())
+        filtered_.resize(levels_.size());
+    if (filtered_[index].isNull())
+        filtered_[index] = blur121(level, description_);
+    return filtered_[index];
+}
+
+void PictureData::draw(QPainter& painter, const QRectF& target) const
+{
+    if (target.isEmpty())
+        return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF logical = painter.transform().mapRect(target);
+    const QRectF device(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                        logical.height() * ratio);
+    const QImage& full = levels_.front();
+
+    const QSize size(std::max(1, int(std::lround(device.width()))),
+                     std::max(1, int(std::lround(device.height()))));
+    const bool enlarging = device.width() >= full.width() && device.height() >= full.height();
+    const QSize surface = painter.device() ? QSize(painter.device()->width(), painter.device()->height())
+                                           : QSize();
+    const SavedPainter saved(painter);
+    if (enlarging && (size == full.size() || qint64(size.width()) * size.height()
+                                                 > qint64(surface.width()) * surface.height())) {
+        // At its own size, or enlarged past what the surface can show: drawn
+        // straight from the picture, interpolated smoothly where enlarged.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, full, QRectF(full.rect()));
+    } else {
+        // Scaled once at device resolution (a redraw at the same size costs
+        // a copy) and placed on whole device pixels, the nearest, so the
+        // centre stays within half a pixel.
+        QImage copy = scaled(size);
+        copy.setDevicePixelRatio(ratio);
+        const QPointF snapped(std::round(device.x()) / ratio, std::round(device.y()) / ratio);
+        painter.setTransform(QTransform());
+        painter.drawImage(snapped, copy);
+    }
+}
+
+void PictureData::drawAtOwnSize(QPainter& painter, QPointF topLeft) const
+{
+    const QRectF target(topLeft, QSizeF(size_));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (keepsOnlyHalves() || ratio != std::round(ratio) || painter.transform().type() > QTransform::TxTranslate) {
+        draw(painter, target);
+        return;
+    }
+    // Each picture pixel repeated, not interpolated: a fine pattern stays
+    // as sharp as at scale 1.
+    const SavedPainter saved(painter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, levels_.front());
+}
+
+void PictureData::drawClipped(QPainter& painter, const QRectF& box) const
+{
+    const QRectF target = QRectF(box.topLeft(), QSizeF(size_)) & box;
+    if (target.isEmpty())
+        return;
+    // The largest copy kept may be the picture's half.
+    const QImage& full = levels_.front();
+    const double kx = double(full.width()) / size_.width();
+    const double ky = double(full.height()) / size_.height();
+    const QRectF part = target.translated(-box.topLeft());
+    const QRectF source(part.x() * kx, part.y() * ky, part.width() * kx, part.height() * ky);
+    painter.drawImage(target, full, source);
+}
+
+}  // namespace forms

@@ -1,0 +1,87 @@
+// --help and --version, answered before any window or drive folder is made.
+#include <QString>
+#include <QtGlobal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <cstdio>
+#include <cstring>
+
+#include "files/translator.h"
+#include "forms/application.h"
+#include "forms/drive.h"
+#include "forms/error.h"
+#include "forms_help.h"
+#include "window/program_files.h"
+
+namespace forms {
+
+namespace {
+
+QString helpText(const Program& program)
+{
+    const QString name = QString::fromUtf8(program.name.data(), qsizetype(program.name.size()));
+    QString folder;
+    try {
+        const std::filesystem::path root = driveRoot('x');
+        folder = root.empty() ? translated(QT_TRANSLATE_NOOP(
+                                    "forms", "(none: set FORMS_DRIVE_X to a folder, or HOME to an absolute path)"))
+                              : QString::fromStdString(root.string());
+    } catch (const RuntimeError& error) {
+        folder = QString::fromUtf8(error.what());
+    }
+    // The words come from forms/help/viewer.help, as the manual's do.
+    QString text = translated(help::usage).arg(name);
+    text += "\n\n" + translated(std::string(program.summary).c_str()) + "\n\n";
+    text += translated(help::drive).arg(folder) + "\n";
+    qsizetype width = 0;
+    for (const ProgramFile& file : program.files)
+        width = std::max(width, QString::fromUtf8(file.path.data(), qsizetype(file.path.size())).size());
+    for (const ProgramFile& file : program.files)
+        text += "  "
+                + QString::fromUtf8(file.path.data(), qsizetype(file.path.size())).leftJustified(width)
+                + "  " + fileUseText(file.use) + "\n";
+    text += "\n" + translated(help::keys) + "\n";
+    return text;
+}
+
+// The exit status: a write that fails (a full disk) is not an answer
+// given, and says why on standard error. Into a pipe closed early the
+// program ends by SIGPIPE, as a command-line tool does.
+int writeAnswer(std::string_view program, const QString& text)
+{
+    // Started with standard output closed, the answer goes nowhere, as the
+    // window's program would send it to /dev/null.
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF)
+        return 0;
+    errno = 0;
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const std::string line = translatedText(QT_TRANSLATE_NOOP("forms", "%1: cannot write the answer: %2"), program,
+                                            systemReason(errno ? errno : EIO));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(int argc, char** argv, const Program& program)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return writeAnswer(program.name, helpText(program));
+        if (std::strcmp(argv[i], "--version") == 0)
+            return writeAnswer(program.name, QString::fromUtf8(program.name.data(), qsizetype(program.name.size()))
+                                                 + " " + FORMS_VERSION + "\n");
+    }
+    return std::nullopt;
+}
+
+}  // namespace forms

@@ -1,0 +1,71 @@
+#include "platform/process_limits.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "core/translation.h"
+#include "forms/error.h"
+
+namespace forms {
+
+namespace {
+
+// Qt opens a few descriptors for its display connection and wake-ups, one
+// for each plugin it loads, fonts and pictures besides: a few dozen at
+// most. The usual soft limit is 1024.
+constexpr rlim_t neededFiles = 64;
+// A window with its libraries maps about 350 MiB, the message box and a
+// thread's stack more; below this, allocations inside Qt fail where it
+// does not check them (a crash), or a thread it waits for never starts.
+constexpr rlim_t neededAddressSpace = rlim_t(448) << 20;
+// Qt's start-up and its decoders use tens of KiB of the main thread's stack
+// (the usual limit is 8 MiB): below this it overflows, a crash.
+constexpr rlim_t neededStack = rlim_t(1) << 20;
+
+[[noreturn]] void tooTight(const char* program, ErrorCode code, const std::string& detail)
+{
+    // Before Qt, and with nothing to spare: one write, then the end.
+    const std::string line = std::string(program) + ": " + translatedText(reasonText(code)) + ": " + detail + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(1);
+}
+
+// The soft limit of `resource` raised to `needed` where the hard limit
+// allows; when it cannot be, how much may be had.
+std::optional<rlim_t> shortOf(__rlimit_resource_t resource, rlim_t needed)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur >= needed)
+        return std::nullopt;
+    rlimit raised = limit;
+    raised.rlim_cur = needed;
+    if (limit.rlim_max >= needed && ::setrlimit(resource, &raised) == 0)
+        return std::nullopt;
+    return limit.rlim_max < needed ? limit.rlim_max : limit.rlim_cur;
+}
+
+}  // namespace
+
+void requireProcessLimits(const char* program)
+{
+    if (const auto files = shortOf(RLIMIT_NOFILE, neededFiles))
+        tooTight(program, ErrorCode::TooManyOpenFiles,
+                 translatedText(QT_TRANSLATE_NOOP("forms", "at most %1 files may be open, and %2 are needed"),
+                                std::uint64_t(*files), std::uint64_t(neededFiles)));
+    if (const auto stack = shortOf(RLIMIT_STACK, neededStack))
+        tooTight(program, ErrorCode::OutOfMemory,
+                 translatedText(QT_TRANSLATE_NOOP("forms", "the stack is limited to %1 KiB, and %2 KiB are needed"),
+                                std::uint64_t(*stack >> 10), std::uint64_t(neededStack >> 10)));
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < neededAddressSpace)
+        tooTight(program, ErrorCode::OutOfMemory,
+                 translatedText(QT_TRANSLATE_NOOP("forms", "the address space is limited to %1 MiB, and %2 MiB are needed"),
+                                std::uint64_t(space.rlim_cur >> 20), std::uint64_t(neededAddressSpace >> 20)));
+}
+
+}  // namespace forms

@@ -1,0 +1,78 @@
+#include "window/dispatch.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "core/program_state.h"
+#include "forms/error.h"
+#include "forms/form.h"
+#include "window/form_window.h"
+
+namespace forms {
+
+namespace {
+
+// Never throws: whatever goes wrong while the error is reported, the
+// program still ends with a failure and the reason reaches standard error.
+void fail(const RuntimeError& error) noexcept
+{
+    programState().failed = true;
+    try {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        reportError(error);
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::fflush(stderr);
+    }
+    QCoreApplication::exit(1);
+}
+
+// For failures that are not runtime errors yet; building one needs memory.
+void failWith(ErrorCode code, const char* what) noexcept
+{
+    try {
+        fail(RuntimeError(code, what));
+    } catch (...) {
+        programState().failed = true;
+        std::fprintf(stderr, "%s: %s\n", reasonText(code), what);
+        std::fflush(stderr);
+        QCoreApplication::exit(1);
+    }
+}
+}  // namespace
+
+void dispatch(const std::function<void()>& handler)
+{
+    if (programState().failed || !handler)
+        return;
+    // Nothing may cross Qt's event loop: it would end the program without
+    // a word. Anything a handler lets out becomes the runtime error.
+    try {
+        handler();
+    } catch (const RuntimeError& error) {
+        fail(error);
+    } catch (const std::bad_alloc&) {
+        failWith(ErrorCode::OutOfMemory, "");
+    } catch (const std::exception& error) {
+        failWith(ErrorCode::InvalidOperation, error.what());
+    } catch (...) {
+        failWith(ErrorCode::InvalidOperation, "an unknown failure");
+    }
+}
+
+int runForm(Form& startup)
+{
+    dispatch(startup.Load);
+    if (programState().failed)
+        return 1;
+    startup.window().showForm();
+    const int status = QApplication::exec();
+    return programState().failed ? 1 : status;
+}
+
+}  // namespace forms

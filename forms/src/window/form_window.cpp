@@ -1,0 +1,356 @@
+#include "window/form_window.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "forms/form.h"
+#include "window/dispatch.h"
+#include "window/keymap.h"
+#include "window/surface_widget.h"
+#include "window/twips_to_pixels.h"
+#include "window/window_name.h"
+
+namespace forms {
+
+FormWindow::FormWindow(Form& form, const FormSettings& settings)
+    : form_(form)
+    , settings_(settings)
+    , keyPreview_(settings.KeyPreview)
+    , backColor_(QColor::fromRgb(settings.BackColor.toRgb()))
+    , images_(*this)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QString::fromStdString(settings.Caption));
+    if (!settings.MaxButton)
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                       | Qt::WindowCloseButtonHint);
+    setGeometry(pixelRect(settings.Left, settings.Top, settings.Width, settings.Height));
+}
+
+FormWindow::~FormWindow() = default;
+
+void FormWindow::addControl(SurfaceWidget* control)
+{
+    controls_.push_back(control);
+    sortControls();
+    updateFocusPolicy();
+}
+
+void FormWindow::removeControl(SurfaceWidget* control)
+{
+    std::erase(controls_, control);
+    std::erase(visibilityChanges_, control);
+    updateFocusPolicy();
+}
+
+void FormWindow::sortControls()
+{
+    std::stable_sort(controls_.begin(), controls_.end(), [](const SurfaceWidget* a, const SurfaceWidget* b) {
+        return a->tabIndex() < b->tabIndex();
+    });
+}
+
+void FormWindow::updateFocusPolicy()
+{
+    // The form takes the focus only when none of its controls can: a click
+    // on the form then leaves the keys with the control that had them.
+    const bool controlCanFocus = std::any_of(controls_.begin(), controls_.end(), [](auto* c) {
+        return c->focusPolicy() != Qt::NoFocus;
+    });
+    setFocusPolicy(controlCanFocus ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+SurfaceWidget* FormWindow::firstFocusableControl() const
+{
+    for (SurfaceWidget* control : controls_)
+        if (control->isShown() && control->focusPolicy() != Qt::NoFocus)
+            return control;
+    return nullptr;
+}
+
+void FormWindow::showForm()
+{
+    writeWindowName(*this);  // before the window is shown, where tools look for it
+    // The first widget shown makes Qt start its accessibility bridge, which
+    // waits for a connection to the session bus. Shown with the window, a
+    // control is shown before the window is mapped, and the window waits
+    // too; shown after it, the window is on the screen first.
+    QList<QWidget*> controls;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && child->isVisibleTo(this)) {
+            controls << child;
+            child->hide();
+        }
+    if (settings_.WindowState == WindowStates::Maximized) {
+        // Without a window manager the maximized state alone changes nothing:
+        // the geometry is what fills the screen there. Asked once: what the
+        // window manager grants stands, for a compositor may never grant it
+        // (a tiling one), and asking again on every answer never ends.
+        if (QScreen* s = screen())
+            setGeometry(s->availableGeometry());
+        showMaximized();
+    } else {
+        keepOnScreen();
+        show();
+    }
+    for (QWidget* control : controls)
+        control->show();
+    // Without a window manager no window gets the keyboard by itself.
+    activateWindow();
+    raise();
+    focusFirstControl();
+}
+
+void FormWindow::keepOnScreen()
+{
+    // A layout position made for a larger screen (or a smaller scale) can put
+    // part of the window off this one: move it on, as far as it fits.
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    QRect placed = geometry();
+    placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height())));
+    if (placed != geometry())
+        move(placed.topLeft());
+}
+
+void FormWindow::focusFirstControl()
+{
+    SurfaceWidget* control = firstFocusableControl();
+    // Qt moves the focus off a hidden widget, and when nothing else is
+    // visible at that moment it never brings it back: the first control
+    // shown later takes it.
+    focusLost_ = !control;
+    if (control && focusWidget() != control)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::setControlVisible(SurfaceWidget* control, bool visible)
+{
+    if (control->isShown() == visible)
+        return;
+    control->setShown(visible);
+    if (!isVisible()) {
+        control->setVisible(visible);  // nothing on screen yet
+        return;
+    }
+    if (std::find(visibilityChanges_.begin(), visibilityChanges_.end(), control) == visibilityChanges_.end())
+        visibilityChanges_.push_back(control);
+    if (!inHandler_)
+        applyVisibilityChanges();
+}
+
+void FormWindow::applyVisibilityChanges()
+{
+    std::vector<SurfaceWidget*> changed;
+    changed.swap(visibilityChanges_);
+    const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
+    const PictureBox* focusedBox = focused != controls_.end() ? &(*focused)->box() : nullptr;
+    std::vector<SurfaceWidget*> shown, hidden;
+    for (SurfaceWidget* control : changed)
+        if (control->isShown() != control->isVisibleTo(this))
+            (control->isShown() ? shown : hidden).push_back(control);
+
+    // A page flip: the visible widget takes over the box being shown, the
+    // hidden one the box being hidden. No widget is shown or hidden, which
+    // in Qt moves the focus and asks the display server where the pointer
+    // is; the screen changes only where the two surfaces differ.
+    bool exchanged = false;
+    for (auto s = shown.begin(); s != shown.end();) {
+        const auto h = std::find_if(hidden.begin(), hidden.end(),
+                                    [&](SurfaceWidget* candidate) { return exchangeBoxes(*s, candidate); });
+        if (h == hidden.end()) {
+            ++s;
+            continue;
+        }
+        exchanged = true;
+        hidden.erase(h);
+        s = shown.erase(s);
+    }
+    if (exchanged)
+        sortControls();
+
+    if (!shown.empty())
+        stackByRank();
+    for (SurfaceWidget* control : shown)
+        control->setVisibleQuietly(true);
+    for (SurfaceWidget* control : hidden)
+        control->setVisibleQuietly(false);
+    for (SurfaceWidget* control : shown) {
+        // Shown where another was hidden, with nothing between the two: the
+        // screen changes only where their pixels differ.
+        const auto other = std::find_if(hidden.begin(), hidden.end(), [&](const SurfaceWidget* h) {
+            return h->geometry() == control->geometry() && !coveredBetween(h, control);
+        });
+        if (other != hidden.end()) {
+            control->update(control->differenceFrom(**other));
+            hidden.erase(other);
+        } else {
+            control->update();
+        }
+    }
+    for (SurfaceWidget* control : hidden)
+        update(control->geometry());  // what it covered shows again
+
+    // The keys stay with a visible control: the one that had them if it is
+    // still shown, else the first in tab order.
+    if (focusLost_ || (focusedBox && !focusedBox->widget().isShown()))
+        focusFirstControl();
+}
+
+void FormWindow::stackByRank()
+{
+    // Boxes lie in the order they were made. Page flips may have left two
+    // neighbours' widgets crossed, which shows only once both are visible:
+    // restacking repaints, so it waits until a widget is really shown.
+    std::vector<SurfaceWidget*> stacked;
+    for (QObject* child : children())
+        if (auto control = std::find(controls_.begin(), controls_.end(), child); control != controls_.end())
+            stacked.push_back(*control);
+    if (std::is_sorted(stacked.begin(), stacked.end(),
+                       [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); }))
+        return;
+    std::sort(stacked.begin(), stacked.end(),
+              [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); });
+    for (SurfaceWidget* control : stacked)
+        control->raise();
+}
+
+bool FormWindow::exchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden)
+{
+    // `hidden` is on screen and its box is to go; `shown` is off screen and
+    // its box is to come. Next to each other in the stacking order, their
+    // order matters only once both are visible (see stackByRank).
+    const QObjectList& stack = children();
+    const auto a = stack.indexOf(shown), b = stack.indexOf(hidden);
+    if (std::abs(a - b) != 1 || !shown->canExchangeWith(*hidden))
+        return false;
+    const QRegion difference = hidden->differenceFrom(*shown);
+    hidden->exchangeWith(*shown);
+    hidden->update(difference);  // it now shows the box that comes
+    return true;
+}
+
+bool FormWindow::coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const
+{
+    // Children are in stacking order, the bottom one first.
+    const QObjectList& stack = children();
+    const auto first = std::min(stack.indexOf(a), stack.indexOf(b));
+    const auto last = std::max(stack.indexOf(a), stack.indexOf(b));
+    for (auto i = first + 1; i < last; ++i) {
+        const auto* widget = qobject_cast<const QWidget*>(stack[i]);
+        if (widget && widget->isVisibleTo(this) && widget->geometry().intersects(a->geometry()))
+            return true;
+    }
+    return false;
+}
+
+void FormWindow::deliverKey(const QKeyEvent& event, const KeyHandler& target)
+{
+    std::int16_t keyCode = virtualKey(event.key(), event.modifiers());
+    std::int16_t shift = shiftState(event.modifiers());
+    // What the handlers show and hide takes effect once they are done.
+    inHandler_ = true;
+    if (keyPreview_ && form_.KeyDown && &target != &form_.KeyDown)
+        dispatch([&] { form_.KeyDown(keyCode, shift); });
+    if (target)
+        dispatch([&] { target(keyCode, shift); });
+    inHandler_ = false;
+    applyVisibilityChanges();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A key reaches the form itself when no widget has the focus. It belongs
+    // to the first control that can take the focus; the form hears it only
+    // when there is none (its preview is the control's business).
+    if (SurfaceWidget* control = firstFocusableControl()) {
+        control->setFocus(Qt::OtherFocusReason);
+        focusLost_ = false;
+        QCoreApplication::sendEvent(control, event);
+        return;
+    }
+    deliverKey(*event, form_.KeyDown);
+}
+
+void FormWindow::cls()
+{
+    for (const Printed& item : printed_)
+        update(item.bounds);
+    printed_.clear();
+    printPosition_ = QPointF();
+}
+
+void FormWindow::print(const QString& text)
+{
+    const QFontMetricsF metrics(font());
+    const QRectF bounds(printPosition_, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    printed_.push_back({printPosition_, text, bounds.toAlignedRect().adjusted(-1, -1, 1, 1)});
+    update(printed_.back().bounds);
+    printPosition_ = QPointF(0, printPosition_.y() + metrics.height());
+}
+
+QStringList FormWindow::printedTexts() const
+{
+    QStringList texts;
+    for (const Printed& item : printed_)
+        texts << item.text;
+    return texts;
+}
+
+void FormWindow::prepareFont()
+{
+    // The first text printed would load the font and draw its glyphs; the
+    // figures and signs of printed numbers are drawn once now, off screen,
+    // which leaves them in the glyph cache that every window shares.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    painter.setFont(font());
+    painter.drawText(QPointF(0, QFontMetricsF(font()).ascent()), QStringLiteral("-0123456789.E+ "));
+}
+
+void FormWindow::prepareForKeys()
+{
+    // The first key press would otherwise build the surfaces' pixels (a
+    // fresh large image's first touch costs milliseconds) and make the
+    // smaller copies of the pictures: a stutter a person sees.
+    dispatch([&] {
+        prepareFont();
+        images_.prepare();
+        for (SurfaceWidget* control : controls_)
+            control->prepare();
+    });
+}
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    // Once the first frame is on its way to the screen, so that preparing
+    // does not delay it.
+    if (!prepared_) {
+        prepared_ = true;
+        QTimer::singleShot(0, this, [this] { prepareForKeys(); });
+    }
+    QPainter painter(this);
+    painter.fillRect(event->rect(), backColor_);
+    // Drawing the images scales pictures, which can run out of memory: that
+    // is the runtime error, as it is in a handler.
+    dispatch([&] { images_.paint(painter); });
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font());
+    for (const Printed& item : printed_)
+        if (event->rect().intersects(item.bounds))
+            painter.drawText(item.position + QPointF(0, metrics.ascent()), item.text);
+}
+
+}  // namespace forms

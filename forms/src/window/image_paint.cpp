@@ -1,0 +1,21 @@
+#include "window/image_paint.h"
+
+#include "forms/controls.h"
+#include "pictures/picture_data.h"
+#include "window/twips_to_pixels.h"
+
+namespace forms {
+
+void paintImage(QPainter& painter, const Image& image)
+{
+    const PictureData* picture = image.Picture().data();
+    if (!image.isVisible() || !picture)
+        return;
+    const QRectF rect = logicalRect(image.Left(), image.Top(), image.Width(), image.Height());
+    if (image.Stretch())
+        picture->draw(painter, rect);
+    else
+        picture->drawClipped(painter, rect);
+}
+
+}  // namespace forms

@@ -1,0 +1,183 @@
+#include "window/surface.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/huge_page_image.h"
+#include "pictures/picture_data.h"
+
+namespace forms {
+
+Surface::Surface(QColor backColor) : backColor_(backColor) {}
+
+void Surface::setSize(QSize logical, qreal devicePixelRatio)
+{
+    if (logical == size_ && qFuzzyCompare(devicePixelRatio, ratio_))
+        return;
+    size_ = logical;
+    ratio_ = devicePixelRatio;
+    stale_ = true;
+}
+
+void Surface::setBackdrop(const PictureData* backdrop)
+{
+    backdrop_ = backdrop;
+    image_ = QImage();  // a new backdrop erases what was drawn
+    stale_ = true;
+}
+
+const QImage& Surface::image()
+{
+    ensureImage();
+    settleClean();
+    return image_;
+}
+
+QRegion Surface::takeDamage()
+{
+    ensureImage();
+    QRegion damage;
+    damage.swap(damage_);
+    return damage;
+}
+
+bool Surface::sharesCleanState(const Surface& other) const
+{
+    // A surface whose image is still to be built may hold anything. The
+    // back colour shows only where the backdrop leaves room.
+    const bool backdropCovers = backdrop_ && backdrop_->isOpaque() && backdrop_->size().width() >= size_.width()
+                                && backdrop_->size().height() >= size_.height();
+    return !stale_ && !other.stale_ && size_ == other.size_ && qFuzzyCompare(ratio_, other.ratio_)
+           && backdrop_ == other.backdrop_ && (backColor_ == other.backColor_ || backdropCovers);
+}
+
+QRegion Surface::notClean() const
+{
+    QRegion region;
+    for (const QRectF& rect : drawn_)
+        region += rect.toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (const QRect& rect : pendingClean_)
+        region += QRectF(rect.x() / ratio_, rect.y() / ratio_, rect.width() / ratio_, rect.height() / ratio_)
+                      .toAlignedRect();
+    return region & QRect(QPoint(0, 0), size_);
+}
+
+void Surface::ensureImage()
+{
+    // Built when first needed, so that a layout that sets the size, the
+    // place and the backdrop one after another builds it once.
+    if (stale_)
+        rebuild();
+}
+
+void Surface::rebuild()
+{
+    stale_ = false;
+    const QSize device(int(std::ceil(size_.width() * ratio_)), int(std::ceil(size_.height() * ratio_)));
+    const QImage old = image_;
+    // Opaque, so that showing it is a plain copy rather than a blend.
+    image_ = requirePixels(newImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
+                           device.expandedTo(QSize(1, 1)), "a drawing surface");
+    image_.setDevicePixelRatio(ratio_);
+    pendingClean_ = QRegion();
+    paintClean(image_.rect());
+    if (!old.isNull()) {
+        // What was drawn stays where it was, at the new resolution.
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, old.width() / old.devicePixelRatio(), old.height() / old.devicePixelRatio()),
+                          old);
+        drawn_ = {QRectF(QPointF(0, 0), QSizeF(size_))};
+    } else {
+        drawn_.clear();
+    }
+    damage_ = QRegion(QRect(QPoint(0, 0), size_));
+}
+
+QRect Surface::toDevice(const QRectF& logical) const
+{
+    return QRectF(logical.x() * ratio_, logical.y() * ratio_, logical.width() * ratio_, logical.height() * ratio_)
+        .toAlignedRect();
+}
+
+void Surface::damage(const QRectF& logical)
+{
+    damage_ += logical.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size_);
+}
+
+void Surface::paintClean(const QRect& area)
+{
+    // The back colour and the backdrop at its own size (one picture pixel to
+    // one logical pixel), redrawn rather than kept in a second image: a
+    // surface costs one image, and this costs what a copy of the area would.
+    QRegion uncovered(area);
+    if (backdrop_ && backdrop_->isOpaque())
+        uncovered -= QRect(0, 0, int(backdrop_->size().width() * ratio_), int(backdrop_->size().height() * ratio_));
+    const auto toLogical = [this](const QRect& r) {
+        return QRectF(r.x() / ratio_, r.y() / ratio_, r.width() / ratio_, r.height() / ratio_);
+    };
+    QPainter painter(&image_);
+    for (const QRect& rect : uncovered)
+        painter.fillRect(toLogical(rect), backColor_);
+    if (backdrop_) {
+        painter.setClipRect(toLogical(area));
+        if (backdrop_->isOpaque())
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+        backdrop_->drawAtOwnSize(painter, QPointF(0, 0));
+    }
+}
+
+void Surface::settleClean(const QRect& covered)
+{
+    // What Cls erased is put back only now, and not where an opaque picture
+    // is about to cover it: a subject that fills the surface is not drawn
+    // over a freshly restored backdrop.
+    const QRegion region = pendingClean_ - covered;
+    pendingClean_ = QRegion();
+    for (const QRect& rect : region)
+        paintClean(rect);
+}
+
+void Surface::cls()
+{
+    ensureImage();
+    // Only what was drawn since the last Cls goes back to the clean surface:
+    // a small subject costs a small copy.
+    for (const QRectF& rect : drawn_) {
+        pendingClean_ += toDevice(rect).adjusted(-1, -1, 1, 1) & image_.rect();
+        damage(rect);
+    }
+    drawn_.clear();
+}
+
+void Surface::paintPicture(const PictureData& picture, const QRectF& target)
+{
+    ensureImage();
+    const QRectF device(target.x() * ratio_, target.y() * ratio_, target.width() * ratio_,
+                        target.height() * ratio_);
+    // The whole device pixels the picture is sure to cover (its edges may be
+    // snapped half a pixel either way).
+    const QRect covered = picture.isOpaque()
+                              ? QRect(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
+                                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2))
+                              : QRect();
+    settleClean(covered);
+    {
+        QPainter painter(&image_);
+        picture.draw(painter, target);
+    }
+    // Drawing without Cls in between keeps one rectangle around it all.
+    if (drawn_.size() >= 16) {
+        QRectF all = target;
+        for (const QRectF& rect : drawn_)
+            all |= rect;
+        drawn_.assign(1, all);
+    } else {
+        drawn_.push_back(target);
+    }
+    damage(target);
+}
+
+}  // namespace forms
