@@ -292,20 +292,39 @@ void FormWindow::cls()
     printPosition_ = QPointF();
 }
 
+const QStaticText& FormWindow::laidOut(const QString& text)
+{
+    const auto found = std::find_if(recentTexts_.begin(), recentTexts_.end(),
+                                    [&](const QStaticText& t) { return t.text() == text; });
+    if (found != recentTexts_.end()) {
+        std::rotate(found, found + 1, recentTexts_.end());
+        return recentTexts_.back();
+    }
+    constexpr std::size_t kept = 8;
+    if (recentTexts_.size() == kept)
+        recentTexts_.erase(recentTexts_.begin());
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font());
+    recentTexts_.push_back(std::move(laid));
+    return recentTexts_.back();
+}
+
 void FormWindow::print(const QString& text)
 {
-    const QFontMetricsF metrics(font());
-    const QRectF bounds(printPosition_, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
-    printed_.push_back({printPosition_, text, bounds.toAlignedRect().adjusted(-1, -1, 1, 1)});
+    const QStaticText& laid = laidOut(text);
+    const qreal lineHeight = QFontMetricsF(font()).height();
+    const QRectF bounds(printPosition_, QSizeF(laid.size().width(), lineHeight));
+    printed_.push_back({printPosition_, laid, bounds.toAlignedRect().adjusted(-1, -1, 1, 1)});
     update(printed_.back().bounds);
-    printPosition_ = QPointF(0, printPosition_.y() + metrics.height());
+    printPosition_ = QPointF(0, printPosition_.y() + lineHeight);
 }
 
 QStringList FormWindow::printedTexts() const
 {
     QStringList texts;
     for (const Printed& item : printed_)
-        texts << item.text;
+        texts << item.text.text();
     return texts;
 }
 
@@ -347,10 +366,9 @@ void FormWindow::paintEvent(QPaintEvent* event)
     // is the runtime error, as it is in a handler.
     dispatch([&] { images_.paint(painter); });
     painter.setPen(Qt::black);
-    const QFontMetricsF metrics(font());
     for (const Printed& item : printed_)
         if (event->rect().intersects(item.bounds))
-            painter.drawText(item.position + QPointF(0, metrics.ascent()), item.text);
+            painter.drawStaticText(item.position, item.text);
 }
 
 }  // namespace forms

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStaticText>
 #include <QWidget>
 #include <vector>
 
@@ -66,9 +67,13 @@ private:
     void updateFocusPolicy();
     SurfaceWidget* firstFocusableControl() const;
 
+    // Laid out once: a number printed at every key press is shaped once,
+    // not at each press and each repaint.
+    const QStaticText& laidOut(const QString& text);
+
     struct Printed {
         QPointF position;  // logical pixels, top-left of the text line
-        QString text;
+        QStaticText text;
         QRect bounds;
     };
 
@@ -79,6 +84,7 @@ private:
     std::vector<SurfaceWidget*> controls_;  // in tab order
     ImageLayer images_;
     std::vector<Printed> printed_;
+    std::vector<QStaticText> recentTexts_;  // the last few texts laid out, newest last
     QPointF printPosition_;
     bool focusLost_ = false;
     bool prepared_ = false;
