@@ -48,7 +48,7 @@ TEST_P(HiDpiWayland, SurfaceAtTwiceTheDevicePixelsAndSubjectSharp)
 {
     const Viewer& v = GetParam();
     Session::Options options;
-    options.output = QSize(2560, 1600);
+    options.screen = QSize(2560, 1600);
     options.scale = 2;
     options.config << "for_window [app_id=\"glimpse\"] floating enable";
     Session session(options);

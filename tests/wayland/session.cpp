@@ -140,8 +140,8 @@ void Session::start()
     }
     QStringList lines = {
         QString("output HEADLESS-1 resolution %1x%2 position 0 0 scale %3")
-            .arg(options_.output.width())
-            .arg(options_.output.height())
+            .arg(options_.screen.width())
+            .arg(options_.screen.height())
             .arg(options_.scale),
         // Window insides line up with the output: no borders, no title bars.
         "default_border none",
@@ -294,8 +294,8 @@ ToolResult Session::click(QPoint at) const
 {
     const QStringList args{QString::number(at.x()), QString::number(at.y())};
     QProcessEnvironment env = environment();
-    env.insert("WL_CLICK_WIDTH", QString::number(options_.output.width() / options_.scale));
-    env.insert("WL_CLICK_HEIGHT", QString::number(options_.output.height() / options_.scale));
+    env.insert("WL_CLICK_WIDTH", QString::number(int(options_.screen.width() / options_.scale)));
+    env.insert("WL_CLICK_HEIGHT", QString::number(int(options_.screen.height() / options_.scale)));
     return run(reachable(WL_CLICK_PATH), args, 20000, env);
 }
 

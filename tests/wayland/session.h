@@ -42,9 +42,9 @@ struct Window {
 // The Wayland backend of the display harness (tests/support/display.h).
 class Session : public support::Display {
 public:
-    struct Options {
-        QSize output{1280, 800};
-        int scale = 1;
+    // The screen is the output, in device pixels; a compositor always
+    // manages the windows.
+    struct Options : support::DisplayOptions {
         // More lines for the compositor's configuration.
         QStringList config;
     };

@@ -56,7 +56,7 @@ TEST_F(VantageWayland, OpensNativelyFillingTheOutputEvenWithAnXDisplaySet)
     EXPECT_EQ(window.shell.toStdString(), "xdg_shell");
     EXPECT_EQ(window.appId.toStdString(), "vantage");
     EXPECT_FALSE(window.floating);
-    EXPECT_EQ(e2e::describe(window.rect), e2e::describe(QRect(QPoint(0, 0), session.options().output)));
+    EXPECT_EQ(e2e::describe(window.rect), e2e::describe(QRect(QPoint(0, 0), session.options().screen)));
 }
 
 struct KeyCase {
