@@ -21,12 +21,10 @@ using support::XDisplay;
 
 namespace {
 
-// The pictures: a blue backdrop larger than any surface, with a fine
-// checkerboard that must stay black and white, and a subject whose
-// red channel climbs one step per column, so that a picture painted at half
-// resolution and stretched shows pairs of equal columns.
-bool isBackdrop(QRgb p) { return qRed(p) <= 16 && qGreen(p) <= 16 && qBlue(p) >= 239; }
-bool isSubject(QRgb p) { return std::abs(qGreen(p) - 128) <= 16 && qBlue(p) <= 16; }
+// The pictures of e2e::hidpi: a checkered backdrop and a subject with a
+// shade of red of its own in every column.
+using e2e::hidpi::isBackdrop;
+using e2e::hidpi::isSubject;
 
 struct Viewer {
     const char* name;
@@ -100,11 +98,7 @@ protected:
             return m;
         }
         const QString drive = x.newFolder("drive");
-        e2e::saveCheckeredBackdrop(drive + "/" + v.backdrop, QSize(1000, 800));
-        support::writeFile(drive + "/b.bmp",
-                           support::encoded(support::horizontalGradient(QSize(256, 256), QColor(0, 128, 0),
-                                                                        QColor(255, 128, 0)),
-                                            "BMP"));
+        e2e::hidpi::savePictures(drive, v.backdrop);
         writeZeroGrid(drive);
         support::Program viewer = x.program(v.program, drive);
         if (!viewer.start()) {
@@ -134,15 +128,9 @@ protected:
         // Any key paints the subject from the starting distance; wait for two
         // grabs that agree, so the picture is complete.
         EXPECT_EQ(x.keys({"space"}, keyDelayMs).exitCode, 0);
-        QRect previous;
-        support::waitUntil([&] {
-            shot = x.grab();
-            previous = m.subject;
-            m.subject = boundingBox(shot, m.surface, isSubject);
-            return !m.subject.isEmpty() && m.subject == previous;
-        });
+        m.subject = e2e::hidpi::steadySubject(x, m.surface, shot);
         if (m.subject.isEmpty()) {
-            ADD_FAILURE() << "no subject on the surface";
+            ADD_FAILURE() << "no subject at rest on the surface";
             return m;
         }
         EXPECT_TRUE(m.surface.contains(m.subject)) << describe(m.subject).toStdString();
@@ -154,13 +142,8 @@ protected:
         EXPECT_EQ(edgeProblem(shot, QPoint(middle.x(), m.subject.top() - 6), QPoint(0, 1), 12), "")
             << "top edge at " << describe(m.subject).toStdString();
 
-        // Every device column of the subject has its own shade of red; a
-        // picture painted at logical resolution repeats each column.
-        int repeats = 0, pairs = 0;
-        for (int px = m.subject.left() + 2; px < m.subject.right() - 2; ++px, ++pairs)
-            repeats += qRed(shot.pixel(px, middle.y())) == qRed(shot.pixel(px + 1, middle.y()));
-        EXPECT_LE(repeats * 10, pairs) << repeats << " of " << pairs
-                                       << " neighbouring columns alike: painted at low resolution";
+        // Every device column of the subject has its own shade of red.
+        EXPECT_EQ(e2e::hidpi::lowResolution(shot, m.subject).toStdString(), "");
         return m;
     }
 };

@@ -309,11 +309,12 @@ QImage Session::grab() const
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-Program::Program(Session& session, const QString& path, const QString& driveDir)
-    : support::Program(session.reachable(path), session.environment())
+support::Program Session::program(const QString& path, const QString& driveDir) const
 {
-    session.prepare(process());
-    setEnv("FORMS_DRIVE_X", driveDir);
+    support::Program program(reachable(path), environment());
+    prepare(program.process());
+    program.setEnv("FORMS_DRIVE_X", driveDir);
+    return program;
 }
 
 }  // namespace wayland

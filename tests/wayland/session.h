@@ -71,6 +71,10 @@ public:
     // folder that user cannot enter is copied out first.
     QString reachable(const QString& program) const;
 
+    // A program under test run in the session as the session's user, with
+    // `driveDir` as its drive x:.
+    support::Program program(const QString& path, const QString& driveDir) const;
+
     // A tool run to its end in the session.
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 20000) const;
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs,
@@ -104,12 +108,6 @@ private:
     QString display_;
     QString swaySocket_;
     QProcess sway_;
-};
-
-// The program under test, run in the session as the session's user.
-class Program : public support::Program {
-public:
-    Program(Session& session, const QString& path, const QString& driveDir);
 };
 
 }  // namespace wayland
