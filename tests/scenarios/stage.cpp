@@ -161,6 +161,12 @@ void ViewerScenario::pressKeys(const QStringList& keys, int delayMs)
     stage.display().pressKeys(keys, delayMs == kOwnPace ? stage.ownPace() : delayMs);
 }
 
+void ViewerScenario::holdKey(const QString& key, int ms)
+{
+    const support::ToolResult r = stage.display().holdKey(key, ms);
+    ASSERT_EQ(r.exitCode, 0) << "holding " << key.toStdString() << " failed: " << r.err.toStdString();
+}
+
 void ViewerScenario::pressAndClick(const QStringList& steps, int delayMs)
 {
     stage.display().pressAndClick(steps, origin, delayMs == kOwnPace ? stage.ownPace() : delayMs);

@@ -91,6 +91,8 @@ protected:
     // keyboard; `origin` then says where its inside is on the screen.
     void startAndWaitForWindow();
     void pressKeys(const QStringList& keys, int delayMs = kOwnPace);
+    // `key` held down for `ms`, the autorepeat pressing it meanwhile.
+    void holdKey(const QString& key, int ms);
     // Keys and clicks in turn: "click:X,Y" clicks the left button at X, Y of
     // the window's inside, anything else is a key.
     void pressAndClick(const QStringList& steps, int delayMs = kOwnPace);

@@ -70,6 +70,9 @@ public:
     // Keys as xkb names, each optionally with modifiers ("shift+Up"); a
     // negative delay keeps the tool's own pace.
     virtual ToolResult keys(const QStringList& keys, int delayMs) const = 0;
+    // `key` held down for `ms` and let go, as a finger does: whatever the
+    // autorepeat (the server's on X11, the client's on Wayland) makes of it.
+    virtual ToolResult holdKey(const QString& key, int ms) const = 0;
     // A left click at `at`, in (logical) pixels of the screen.
     virtual ToolResult click(QPoint at) const = 0;
     // The whole screen, one pixel per device pixel (null on failure).

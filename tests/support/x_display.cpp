@@ -148,6 +148,11 @@ ToolResult XDisplay::keys(const QStringList& keys, int delayMs) const
     return run("xdotool", args, 120000);
 }
 
+ToolResult XDisplay::holdKey(const QString& key, int ms) const
+{
+    return run("xdotool", {"keydown", key, "sleep", QString::number(ms / 1000.0), "keyup", key}, 120000);
+}
+
 ToolResult XDisplay::click(QPoint at) const
 {
     return run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});

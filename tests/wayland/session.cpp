@@ -290,6 +290,12 @@ ToolResult Session::keys(const QStringList& keys, int delayMs) const
     return run("wtype", args, 120000);
 }
 
+ToolResult Session::holdKey(const QString& key, int ms) const
+{
+    // The wait before it as keys() keeps, for the new keyboard's keymap.
+    return run("wtype", {"-s", "600", "-P", key, "-s", QString::number(ms), "-p", key}, 120000);
+}
+
 ToolResult Session::click(QPoint at) const
 {
     const QStringList args{QString::number(at.x()), QString::number(at.y())};
