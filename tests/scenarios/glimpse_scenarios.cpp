@@ -16,6 +16,16 @@ namespace {
 
 QRectF placed(double distance) { return e2e::glimpse::placed(distance); }
 
+// A scenario on each backend: glimpse has none of its own yet beyond the
+// tables below, and the fixture waits for the first.
+class GlimpseScenario : public Glimpse, public ::testing::WithParamInterface<Backend> {
+protected:
+    GlimpseScenario() : Glimpse(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(On, GlimpseScenario, ::testing::ValuesIn(kBackends), nameOfBackend);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GlimpseScenario);
+
 // A row of keys and clicks, on the backends it names.
 struct KeyCase {
     const char* name;

@@ -2,16 +2,15 @@
 // (a headless sway, wtype, grim), chosen by a GoogleTest value parameter.
 //
 // A scenario that runs on both is one TEST_P on a fixture derived from
-// ViewerScenario, instantiated over kBackends:
+// ViewerScenario (viewers.h) and instantiated over kBackends, as
+// VantageScenario and GlimpseScenario are in the viewers' scenario files:
 //
-//   class VantageScenario : public ViewerScenario, public ::testing::WithParamInterface<Backend> {...};
-//   TEST_P(VantageScenario, UpStepsNearer)
+//   TEST_P(VantageScenario, HeldUpWalksNearer)
 //   {
-//       startAndWaitForWindow();
-//       pressKeys({"Up"});
-//       expectScreen([&](const QImage& screen) { return frameMismatch(screen, origin, ...); });
+//       ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+//       holdKey("Up", 1500);                  // or pressKeys, pressAndClick
+//       expectScreen([&](const QImage& screen) { return ...; });  // or expectFrame
 //   }
-//   INSTANTIATE_TEST_SUITE_P(On, VantageScenario, ::testing::ValuesIn(kBackends), nameOfBackend);
 //
 // Each backend's display is started when a test first needs it and serves
 // the rest of the run; test names carry the backend's name, so that
