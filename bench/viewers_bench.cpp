@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
@@ -14,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -23,35 +21,24 @@
 #include "pictures/picture_data.h"
 #include "glimpse/src/form1.h"
 #include "window/surface_widget.h"
+#include "test_support.h"
 #include "vantage/src/form1.h"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // A scratch drive x: with the pictures and grid file both programs read.
-class Drive {
+class Drive : public support::ScratchDrive {
 public:
-    explicit Drive(int subjectSide)
+    explicit Drive(int subjectSide) : ScratchDrive("viewers-bench")
     {
-        std::string pattern = (fs::temp_directory_path() / "viewers-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        setenv("FORMS_DRIVE_X", root_.c_str(), 1);
-        scene(761, 521).save(path("p2.bmp"), "BMP");
-        scene(399, 399).save(path("p.bmp"), "BMP");
-        scene(subjectSide, subjectSide).save(path("b.bmp"), "BMP");
-        const fs::path grid = root_ / fs::u8path("Игровые проекты/Rockpool/library/tarn1.pic");
-        fs::create_directories(grid.parent_path());
-        std::string items;
-        for (int k = 0; k < 1600; ++k)
-            items += std::to_string(k % 10) + (k % 40 == 39 ? "\n" : ",");
-        FILE* out = std::fopen(grid.c_str(), "w");
-        std::fputs(items.c_str(), out);
-        std::fclose(out);
+        writeImage("p2.bmp", scene(761, 521));
+        writeImage("p.bmp", scene(399, 399));
+        writeImage("b.bmp", scene(subjectSide, subjectSide));
+        writeGrid(1600, "\n", [](int k) { return QByteArray::number(k % 10); });
     }
-    ~Drive() { fs::remove_all(root_); }
-    QString path(const char* name) const { return QString::fromStdString((root_ / name).string()); }
+    QString path(const char* name) const { return QString::fromStdString((root() / name).string()); }
 
     static QImage scene(int w, int h)
     {
@@ -65,9 +52,6 @@ public:
         painter.drawEllipse(QRectF(w * 0.1, h * 0.5, w * 0.8, h * 0.6));
         return image;
     }
-
-private:
-    fs::path root_;
 };
 
 // The median time of one plain copy of `bytes` bytes, in nanoseconds.
@@ -88,15 +72,6 @@ double referenceCopyNs(std::size_t bytes)
 std::size_t surfaceBytes(forms::SurfaceWidget& surface)
 {
     return std::size_t(surface.surface().image().sizeInBytes());
-}
-
-void pressKey(forms::FormWindow& window, int key)
-{
-    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    // Lets the newly visible surface repaint into the window's backing store.
-    QApplication::processEvents();
 }
 
 // Counts the pixels repainted in the window, which are the pixels sent to
@@ -133,15 +108,17 @@ template <typename Form>
 std::unique_ptr<Form> startForm()
 {
     auto form = std::make_unique<Form>();
-    form->Load();
-    form->window().showForm();
-    QApplication::processEvents();
+    forms::fixtures::startForm(*form);
     return form;
 }
 
+// A key pressed as auto-repeat sends it, and the frame it draws painted into
+// the window's backing store.
+using forms::fixtures::holdKey;
+
 // Up and Down in turn: every press draws the subject at a new size, a
 // quarter step from the distance given, as walking does.
-int walkingKey(std::int64_t press) { return press % 2 ? Qt::Key_Up : Qt::Key_Down; }
+Qt::Key walkingKey(std::int64_t press) { return press % 2 ? Qt::Key_Up : Qt::Key_Down; }
 
 void VantageKeyPress(benchmark::State& state)
 {
@@ -149,12 +126,12 @@ void VantageKeyPress(benchmark::State& state)
     auto form = startForm<vantage::Form1>();
     form->x = float(state.range(0));
     const double reference = referenceCopyNs(surfaceBytes(form->Picture1(0).widget()));
-    pressKey(form->window(), Qt::Key_A);  // the first frame shows the surface whole
+    holdKey(*form, Qt::Key_A);  // the first frame shows the surface whole
     PaintedArea painted(form->window());
     const auto start = Clock::now();
     std::int64_t press = 0;
     for (auto _ : state)
-        pressKey(form->window(), walkingKey(press++));
+        holdKey(*form, walkingKey(press++));
     report(state, start, reference);
     state.counters["painted_px"] = painted.pixels / double(state.iterations());
     state.counters["surface_px"] = 761 * 521;
@@ -174,7 +151,7 @@ void GlimpseKeyPress(benchmark::State& state)
     const auto start = Clock::now();
     std::int64_t press = 0;
     for (auto _ : state)
-        pressKey(form->window(), walkingKey(press++));
+        holdKey(*form, walkingKey(press++));
     report(state, start, reference);
     state.counters["painted_px"] = painted.pixels / double(state.iterations());
     state.counters["surface_px"] = 399 * 399;

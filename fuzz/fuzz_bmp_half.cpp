@@ -22,6 +22,7 @@
 #include "pictures/picture_data.h"
 #include "pictures/picture_half.h"
 #include "pictures/picture_load.h"
+#include "bmp_file.h"
 #include "picture_app.h"
 #include "scratch.h"
 
@@ -31,12 +32,6 @@ namespace {
 
 // Larger than the offscreen screen, small enough for many runs a second.
 constexpr std::int64_t maxPixels = 1 << 20;
-
-void put32(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int k = 0; k < 4; ++k)
-        bytes[at + std::size_t(k)] = char(value >> (8 * k) & 0xff);
-}
 
 struct Generated {
     int width = 0, height = 0, bitCount = 24;
@@ -67,15 +62,10 @@ Generated generate(const std::uint8_t* data, std::size_t size)
                                                         size - sizeof p)
                                           : std::string(1, '\x80');
     std::string& file = g.file;
-    file.assign(g.dataOffset, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(file, 10, g.dataOffset);
-    put32(file, 14, 40);
-    put32(file, 18, std::uint32_t(g.width));
-    put32(file, 22, g.topDown ? std::uint32_t(-g.height) : std::uint32_t(g.height));
-    file[26] = 1;
-    file[28] = char(g.bitCount);
+    file = support::bmpHeader({.width = g.width,
+                               .height = g.topDown ? -g.height : g.height,
+                               .bitCount = g.bitCount,
+                               .dataOffset = g.dataOffset});
     const std::size_t pixelBytes = g.rowBytes * std::size_t(g.height);
     file.reserve(g.dataOffset + pixelBytes);
     while (file.size() < g.dataOffset + pixelBytes)
@@ -134,8 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Generated g = generate(data, size);
-    const auto path = fuzz::scratch() / "h.bmp";
-    fuzz::writeFile(path, reinterpret_cast<const std::uint8_t*>(g.file.data()), g.file.size());
+    const auto path = fuzz::scratchDrive().write("h.bmp", g.file);
     const std::uint64_t fileSize = g.file.size();
     const bool whole = fileSize >= g.dataOffset + g.rowBytes * std::uint64_t(g.height);
 

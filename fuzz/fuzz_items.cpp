@@ -50,7 +50,7 @@ void requireUtf8(const Variant& item)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("FORMS_DRIVE_X", fuzz::scratch().c_str(), 1);
+    fuzz::scratchDrive();  // drive x:
     return 0;
 }
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    fuzz::writeFile(fuzz::scratch() / "grid.pic", data, size);
+    fuzz::writeFile("grid.pic", data, size);
     try {
         Open("x:\\GRID.PIC", 1);
         Variant item;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                              "Игровые проекты/Rockpool/library/tarn1.pic", "a b/c..d/...",
                              "odd\xff\xfe/\xc3\x28.bmp"}) {
         const std::uint8_t byte = 'x';
-        fuzz::writeFile(x / fs::path(name), &byte, 1);
+        fuzz::writeFile(std::string("x/") + name, &byte, 1);
     }
     fs::create_directories(x / "empty");
     setenv("FORMS_DRIVE_X", x.c_str(), 1);

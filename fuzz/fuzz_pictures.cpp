@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::writeFile(fuzz::scratch() / "b.bmp", data, size);
+    fuzz::writeFile("b.bmp", data, size);
     try {
         const Picture picture = LoadPicture("x:\\b.bmp");
         const long long pixels = (long long)picture.pixelWidth() * picture.pixelHeight();

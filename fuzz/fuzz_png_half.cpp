@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (!withinBounds(data, size))
         return 0;
-    const auto file = fuzz::scratch() / "h.png";
-    fuzz::writeFile(file, data, size);
+    const auto file = fuzz::writeFile("h.png", data, size);
     const int fd = ::open(file.c_str(), O_RDONLY);
     if (fd < 0)
         std::abort();

@@ -11,29 +11,22 @@
 #include <fstream>
 #include <string>
 
-#include "test_support.h"
+#include "bmp_file.h"
+#include "drive.h"
 
 namespace fs = std::filesystem;
-using forms::fixtures::bmpFile;
+using support::bmpFile;
 
 namespace {
 
 std::uint32_t checker(int x, int y) { return (x + y) % 2 ? 0xff8000u : 0x0040ffu; }
 std::uint32_t index(int x, int y) { return std::uint32_t(x * 3 + y); }
 
+std::string encoded(const QImage& image, const char* format) { return support::encoded(image, format).toStdString(); }
+
 void put(const fs::path& folder, const std::string& name, const std::string& bytes)
 {
     std::ofstream(folder / name, std::ios::binary) << bytes;
-}
-
-std::string encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        std::fprintf(stderr, "cannot write %s\n", format);
-    return bytes.toStdString();
 }
 
 // The old 12-byte core header: 16-bit sizes, no compression.
@@ -64,27 +57,13 @@ std::string coreBmp()
 // 64 bytes of them.
 std::string claimingBmp(std::uint32_t side, int bitCount, std::uint32_t compression, const std::string& data)
 {
-    const std::uint32_t palette = bitCount == 8 ? 256 : 0;
-    std::string out = "BM";
-    const auto u16 = [&](unsigned v) { out += char(v & 0xff); out += char(v >> 8); };
-    const auto u32 = [&](unsigned v) { u16(v & 0xffff); u16(v >> 16); };
-    const std::uint32_t offset = 14 + 40 + 4 * palette;
-    u32(offset + std::uint32_t(data.size()));
-    u32(0);
-    u32(offset);
-    u32(40);
-    u32(side);
-    u32(side);
-    u16(1);
-    u16(unsigned(bitCount));
-    u32(compression);
-    u32(std::uint32_t(data.size()));
-    u32(2835);
-    u32(2835);
-    u32(palette);
-    u32(0);
-    out += std::string(4 * palette, '\x40');
-    return out + data;
+    return support::bmpHeader({.width = std::int32_t(side),
+                               .height = std::int32_t(side),
+                               .bitCount = bitCount,
+                               .compression = compression,
+                               .paletteSize = bitCount == 8 ? 256u : 0u,
+                               .dataSize = std::uint32_t(data.size())})
+           + data;
 }
 
 }  // namespace
@@ -107,7 +86,7 @@ int main(int argc, char** argv)
     put(folder, "bmp24.bmp", bmpFile(4, 3, 24, false, checker));
     put(folder, "bmp32.bmp", bmpFile(4, 3, 32, false, checker));
     put(folder, "topdown.bmp", bmpFile(4, 3, 24, true, checker));
-    put(folder, "rle8.bmp", forms::fixtures::rle8File(6, 3, [](int y) { return std::uint8_t(y * 7); }));
+    put(folder, "rle8.bmp", support::rle8File(6, 3, [](int y) { return std::uint8_t(y * 7); }));
     put(folder, "core.bmp", coreBmp());
     put(folder, "rle_claims_16000.bmp", claimingBmp(16000, 8, 1, std::string("\0\1", 2)));
     put(folder, "claims_5000.bmp", claimingBmp(5000, 24, 0, std::string(64, '\x7f')));

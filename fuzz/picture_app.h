@@ -13,7 +13,7 @@ namespace fuzz {
 
 inline void startPictureApplication(int* argc, char*** argv)
 {
-    setenv("FORMS_DRIVE_X", scratch().c_str(), 1);
+    scratchDrive();  // drive x:
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(*argc, *argv);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file.h"
 #include "jpeg.h"
 #include "viewers.h"
 #include "x_close.h"
@@ -28,28 +29,11 @@ using namespace badinput;
 
 namespace {
 
-void put32(std::string& bytes, std::size_t at, std::uint32_t value)
+// A BMP header that claims `width` x `height` pixels, plain 24-bit or RLE8.
+std::string claimingHeader(std::int32_t width, std::int32_t height, bool rle)
 {
-    for (int k = 0; k < 4; ++k)
-        bytes[at + std::size_t(k)] = char(value >> (8 * k) & 0xff);
-}
-
-// A BMP header (file and info header, 54 bytes) for the given claims.
-std::string bmpHeader(std::uint32_t width, std::uint32_t height, int bitCount, std::uint32_t compression,
-                      std::uint32_t paletteSize)
-{
-    std::string bytes(54 + 4 * paletteSize, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(bytes, 10, std::uint32_t(bytes.size()));
-    put32(bytes, 14, 40);
-    put32(bytes, 18, width);
-    put32(bytes, 22, height);
-    bytes[26] = 1;
-    bytes[28] = char(bitCount);
-    put32(bytes, 30, compression);
-    put32(bytes, 46, paletteSize);
-    return bytes;
+    return support::bmpHeader(
+        {.width = width, .height = height, .bitCount = rle ? 8 : 24, .compression = rle, .paletteSize = rle ? 256u : 0u});
 }
 
 // A picture that compresses badly, so that a third of its file is cut mid-data.
@@ -154,9 +138,9 @@ void prepare(const Case& c, const fs::path& drive)
     case Kind::Png: writeFile(file, encoded(solid(20, 10, Qt::blue), "PNG")); break;
     case Kind::Jpeg: writeFile(file, encoded(solid(20, 10, Qt::blue), "JPEG")); break;
     case Kind::Text: writeFile(file, "this is not a picture\n"); break;
-    case Kind::Claims100000: writeFile(file, bmpHeader(100000, 100000, 24, 0, 0) + std::string(64, '\x7f')); break;
-    case Kind::Claims5000: writeFile(file, bmpHeader(5000, 5000, 24, 0, 0) + std::string(64, '\x7f')); break;
-    case Kind::RleClaims16000: writeFile(file, bmpHeader(16000, 16000, 8, 1, 256) + std::string("\0\1", 2)); break;
+    case Kind::Claims100000: writeFile(file, claimingHeader(100000, 100000, false) + std::string(64, '\x7f')); break;
+    case Kind::Claims5000: writeFile(file, claimingHeader(5000, 5000, false) + std::string(64, '\x7f')); break;
+    case Kind::RleClaims16000: writeFile(file, claimingHeader(16000, 16000, true) + std::string("\0\1", 2)); break;
     case Kind::Folder: fs::create_directories(file); break;
     case Kind::Unreadable:
         writeFile(file, c.viewer == Viewer::Glimpse && c.relative == gridRelative
@@ -223,7 +207,7 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, ico.substr(0, ico.size() / 3));
         break;
     }
-    case Kind::OneByTallRle: writeFile(file, bmpHeader(1, 268435456, 8, 1, 256) + std::string("\0\1", 2)); break;
+    case Kind::OneByTallRle: writeFile(file, claimingHeader(1, 268435456, true) + std::string("\0\1", 2)); break;
     case Kind::TwoCaseMatches: {
         const std::string bmp = encoded(solid(8, 8, Qt::blue), "BMP");
         writeFile(file.parent_path() / "B.BMP", bmp);

@@ -9,24 +9,27 @@
 #include <string>
 #include <tuple>
 
-#include "desktop_support.h"
+#include "desktop.h"
 #include "frames.h"
+#include "scene.h"
+#include "x_display.h"
 
 using namespace desktop;
+using e2e::boundingBox;
+using e2e::describe;
+using support::XDisplay;
 
 namespace {
 
-// The pictures: a blue backdrop larger than any surface, with a fine
-// checkerboard that must stay black and white, and a subject whose
-// red channel climbs one step per column, so that a picture painted at half
-// resolution and stretched shows pairs of equal columns.
-bool isBackdrop(QRgb p) { return qRed(p) <= 16 && qGreen(p) <= 16 && qBlue(p) >= 239; }
-bool isSubject(QRgb p) { return std::abs(qGreen(p) - 128) <= 16 && qBlue(p) <= 16; }
+// The pictures of e2e::hidpi: a checkered backdrop and a subject with a
+// shade of red of its own in every column.
+using e2e::hidpi::isBackdrop;
+using e2e::hidpi::isSubject;
 
 struct Viewer {
     const char* name;
     const char* program;
-    const char* title;
+    QString title;
     const char* backdrop;  // the file the surface shows
     QRect window;          // logical; empty: the whole screen
     QRect surface;         // logical, in screen coordinates, inside any border
@@ -35,10 +38,8 @@ struct Viewer {
 std::ostream& operator<<(std::ostream& out, const Viewer& v) { return out << v.name; }
 
 const Viewer viewers[] = {
-    {"vantage", DESKTOP_VANTAGE, "^Пробный виртуальный проект$", "p2.bmp", QRect(),
-     QRect(16, 16, 761, 521)},
-    {"glimpse", DESKTOP_GLIMPSE, "^Form1$", "p.bmp", QRect(163, 99, 417, 419),
-     QRect(163 + 9, 99 + 9, 399, 399)},
+    {"vantage", VANTAGE_PATH, vantageTitle, "p2.bmp", QRect(), QRect(16, 16, 761, 521)},
+    {"glimpse", GLIMPSE_PATH, glimpseTitle, "p.bmp", QRect(163, 99, 417, 419), QRect(163 + 9, 99 + 9, 399, 399)},
 };
 
 QRect scaled(const QRect& r, int scale)
@@ -82,79 +83,69 @@ class HiDpi : public ::testing::TestWithParam<Viewer> {
 protected:
     static constexpr QSize screen{1920, 1200};
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        drive = x.scratch() + "/drive";
-        e2e::saveCheckeredBackdrop(QString::fromStdString(drive + "/" + GetParam().backdrop), QSize(1000, 800));
-        saveHorizontalGradient(drive + "/b.bmp", QSize(256, 256), QColor(0, 128, 0),
-                               QColor(255, 128, 0));
-        saveGrid(drive);
-    }
-
-    // Starts the viewer at `scale`, checks what it shows before and after
-    // the first key, and returns where things were, in device pixels.
+    // Starts the viewer on a display of scale `scale`, checks what it shows
+    // before and after the first key, and returns where things were, in
+    // device pixels.
     Measured measure(int scale)
     {
         SCOPED_TRACE("scale " + std::to_string(scale));
         const Viewer& v = GetParam();
         Measured m;
-        Process viewer = startViewer(x, v.program, drive, scale);
+        XDisplay x;
+        const QString failure = x.start({.screen = screen, .scale = double(scale)});
+        if (!failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
+            return m;
+        }
+        const QString drive = x.newFolder("drive");
+        e2e::hidpi::savePictures(drive, v.backdrop);
+        writeZeroGrid(drive);
+        support::Program viewer = x.program(v.program, drive);
+        if (!viewer.start()) {
+            ADD_FAILURE() << "cannot start " << v.name;
+            return m;
+        }
         const unsigned long window = x.waitForWindow(v.title);
         if (!window) {
             ADD_FAILURE() << v.name << (viewer.running() ? " showed no window" : " ended early")
-                          << "; its output:\n" << viewerLog(x, v.program);
+                          << "; its errors:\n" << viewer.standardError().toStdString();
             return m;
         }
-        m.window = x.geometry(window);
+        m.window = x.windowGeometry(window);
 
         // The backdrop fills the surface once it is painted.
         QImage shot;
         const QRect expectedSurface = scaled(v.surface, scale);
-        waitUntil([&] {
+        support::waitUntil([&] {
             shot = x.grab();
             m.surface = boundingBox(shot, expectedSurface.adjusted(-8, -8, 8, 8), isBackdrop);
             return m.surface == expectedSurface;
         });
-        EXPECT_EQ(describe(m.surface), describe(expectedSurface)) << "the surface";
+        EXPECT_EQ(describe(m.surface).toStdString(), describe(expectedSurface).toStdString()) << "the surface";
         // The backdrop at its own size: each of its pixels a crisp block.
         EXPECT_EQ(e2e::checkerMismatch(shot, expectedSurface.topLeft(), scale).toStdString(), "");
 
         // Any key paints the subject from the starting distance; wait for two
         // grabs that agree, so the picture is complete.
-        EXPECT_TRUE(x.keys({"space"}));
-        QRect previous;
-        waitUntil([&] {
-            shot = x.grab();
-            previous = m.subject;
-            m.subject = boundingBox(shot, m.surface, isSubject);
-            return !m.subject.isEmpty() && m.subject == previous;
-        });
+        EXPECT_EQ(x.keys({"space"}, keyDelayMs).exitCode, 0);
+        m.subject = e2e::hidpi::steadySubject(x, m.surface, shot);
         if (m.subject.isEmpty()) {
-            ADD_FAILURE() << "no subject on the surface";
+            ADD_FAILURE() << "no subject at rest on the surface";
             return m;
         }
-        EXPECT_TRUE(m.surface.contains(m.subject)) << describe(m.subject);
+        EXPECT_TRUE(m.surface.contains(m.subject)) << describe(m.subject).toStdString();
 
         // Across the left and the top edge, through the middle of the subject.
         const QPoint middle = m.subject.center();
         EXPECT_EQ(edgeProblem(shot, QPoint(m.subject.left() - 6, middle.y()), QPoint(1, 0), 12), "")
-            << "left edge at " << describe(m.subject);
+            << "left edge at " << describe(m.subject).toStdString();
         EXPECT_EQ(edgeProblem(shot, QPoint(middle.x(), m.subject.top() - 6), QPoint(0, 1), 12), "")
-            << "top edge at " << describe(m.subject);
+            << "top edge at " << describe(m.subject).toStdString();
 
-        // Every device column of the subject has its own shade of red; a
-        // picture painted at logical resolution repeats each column.
-        int repeats = 0, pairs = 0;
-        for (int px = m.subject.left() + 2; px < m.subject.right() - 2; ++px, ++pairs)
-            repeats += qRed(shot.pixel(px, middle.y())) == qRed(shot.pixel(px + 1, middle.y()));
-        EXPECT_LE(repeats * 10, pairs) << repeats << " of " << pairs
-                                       << " neighbouring columns alike: painted at low resolution";
+        // Every device column of the subject has its own shade of red.
+        EXPECT_EQ(e2e::hidpi::lowResolution(shot, m.subject).toStdString(), "");
         return m;
     }
-
-    XServer x{screen};
-    std::string drive;
 };
 
 TEST_P(HiDpi, TwiceTheDevicePixelsAndSharpAtScaleTwo)
@@ -164,8 +155,8 @@ TEST_P(HiDpi, TwiceTheDevicePixelsAndSharpAtScaleTwo)
     const Measured two = measure(2);
 
     const QRect fullScreen(QPoint(0, 0), screen);
-    EXPECT_EQ(describe(one.window), describe(v.window.isEmpty() ? fullScreen : v.window));
-    EXPECT_EQ(describe(two.window), describe(v.window.isEmpty() ? fullScreen : scaled(v.window, 2)));
+    EXPECT_EQ(describe(one.window).toStdString(), describe(v.window.isEmpty() ? fullScreen : v.window).toStdString());
+    EXPECT_EQ(describe(two.window).toStdString(), describe(v.window.isEmpty() ? fullScreen : scaled(v.window, 2)).toStdString());
 
     // The subject is where it was and twice as large, give or take the
     // rounding of its edges to device pixels.
@@ -174,8 +165,8 @@ TEST_P(HiDpi, TwiceTheDevicePixelsAndSharpAtScaleTwo)
                                    std::tuple{two.subject.top(), expected.top(), "top"},
                                    std::tuple{two.subject.width(), expected.width(), "width"},
                                    std::tuple{two.subject.height(), expected.height(), "height"}})
-        EXPECT_NEAR(got, want, 2) << what << ": " << describe(two.subject) << " at scale 2, "
-                                  << describe(one.subject) << " at scale 1";
+        EXPECT_NEAR(got, want, 2) << what << ": " << describe(two.subject).toStdString() << " at scale 2, "
+                                  << describe(one.subject).toStdString() << " at scale 1";
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, HiDpi, ::testing::ValuesIn(viewers),
@@ -193,26 +184,28 @@ TEST(GlimpseScaled, KeepsTheWindowOnTheScreenAndItsBorderWhole)
     const auto isBorder = [](QRgb p) { return qRed(p) == 100 && qGreen(p) == 100 && qBlue(p) == 100; };
     for (const auto& row : rows) {
         SCOPED_TRACE("scale " + std::to_string(row.scale));
-        XServer x(row.screen);
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        const std::string drive = x.scratch() + "/drive";
-        saveSolid(drive + "/p.bmp", QSize(1000, 800), QColor(0, 0, 255));
-        saveSolid(drive + "/b.bmp", QSize(64, 64), QColor(0, 128, 0));
-        saveGrid(drive);
-        Process glimpse = startViewer(x, DESKTOP_GLIMPSE, drive, row.scale);
-        const unsigned long window = x.waitForWindow("^Form1$");
-        ASSERT_NE(window, 0u) << viewerLog(x, DESKTOP_GLIMPSE);
+        XDisplay x;
+        const QString failure = x.start({.screen = row.screen, .scale = row.scale});
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const QString drive = x.newFolder("drive");
+        support::saveSolidBmp(drive + "/p.bmp", QSize(1000, 800), QColor(0, 0, 255));
+        support::saveSolidBmp(drive + "/b.bmp", QSize(64, 64), QColor(0, 128, 0));
+        writeZeroGrid(drive);
+        support::Program glimpse = x.program(GLIMPSE_PATH, drive);
+        ASSERT_TRUE(glimpse.start());
+        const unsigned long window = x.waitForWindow(glimpseTitle);
+        ASSERT_NE(window, 0u) << glimpse.standardError().toStdString();
 
-        const QRect placed = x.geometry(window);
+        const QRect placed = x.windowGeometry(window);
         // Logical pixels at 1.5 round to device pixels either way: one over.
         const int rounding = row.scale == 2 ? 0 : 1;
         EXPECT_TRUE(QRect(QPoint(0, 0), row.screen + QSize(rounding, rounding)).contains(placed))
-            << describe(placed);
+            << describe(placed).toStdString();
 
         // The border: the box of its grey, painted in full at every corner.
         QImage shot;
         QRect border;
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(support::waitUntil([&] {
             shot = x.grab();
             border = shot.isNull() ? QRect() : boundingBox(shot, placed, isBorder);
             return !border.isEmpty() && qBlue(shot.pixel(border.center())) == 255;
@@ -221,7 +214,7 @@ TEST(GlimpseScaled, KeepsTheWindowOnTheScreenAndItsBorderWhole)
                                     border.bottomRight()})
             EXPECT_TRUE(isBorder(shot.pixel(corner)))
                 << "corner " << corner.x() << "," << corner.y() << " is " << std::hex
-                << shot.pixel(corner) << " in border " << describe(border);
+                << shot.pixel(corner) << " in border " << describe(border).toStdString();
     }
 }
 

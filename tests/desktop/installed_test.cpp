@@ -8,19 +8,23 @@
 
 #include <QImage>
 
+#include <QProcess>
+
 #include <filesystem>
 #include <string>
 
-#include "desktop_support.h"
+#include "desktop.h"
+#include "x_display.h"
 
 using namespace desktop;
+using support::ToolResult;
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Viewer {
     const char* name;
-    const char* title;
+    QString title;
     const char* backdrop;
     QPoint surface;  // the surface's top-left corner on the screen, inside any border
 };
@@ -28,8 +32,8 @@ struct Viewer {
 std::ostream& operator<<(std::ostream& out, const Viewer& v) { return out << v.name; }
 
 const Viewer viewers[] = {
-    {"vantage", "^Пробный виртуальный проект$", "p2.bmp", QPoint(16, 16)},
-    {"glimpse", "^Form1$", "p.bmp", QPoint(163 + 9, 99 + 9)},
+    {"vantage", vantageTitle, "p2.bmp", QPoint(16, 16)},
+    {"glimpse", glimpseTitle, "p.bmp", QPoint(163 + 9, 99 + 9)},
 };
 
 // Installs the build under `prefix` once for all the tests. The build's own
@@ -55,15 +59,17 @@ private:
         for (const char* record : records)
             if (fs::exists(fs::path(DESKTOP_BUILD_DIR) / record))
                 fs::rename(fs::path(DESKTOP_BUILD_DIR) / record, work / "saved" / record);
-        const RunResult result =
-            run({"cmake", "--install", DESKTOP_BUILD_DIR, "--prefix", prefix}, {}, 120000);
+        QProcess cmake;
+        cmake.setProcessChannelMode(QProcess::MergedChannels);
+        const ToolResult result = support::runTool(
+            cmake, "cmake", {"--install", DESKTOP_BUILD_DIR, "--prefix", QString::fromStdString(prefix)}, 120000);
         for (const char* record : records) {
             fs::remove(fs::path(DESKTOP_BUILD_DIR) / record);
             if (fs::exists(work / "saved" / record))
                 fs::rename(work / "saved" / record, fs::path(DESKTOP_BUILD_DIR) / record);
         }
-        if (result.status != 0)
-            error = "cmake --install failed:\n" + result.out;
+        if (result.exitCode != 0)
+            error = "cmake --install failed:\n" + (result.out + result.err).toStdString();
         // Other packages' icons make hicolor sizes this install has none in.
         fs::create_directories(fs::path(prefix) / "share/icons/hicolor/192x192/apps");
     }
@@ -74,47 +80,48 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Install::get().error, "");
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        home = x.scratch() + "/home";
-        fs::create_directories(home);
-        program = Install::get().prefix + "/bin/" + GetParam().name;
+        const QString failure = x.start();
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        home = x.newFolder("home").toStdString();
+        program = QString::fromStdString(Install::get().prefix + "/bin/" + GetParam().name);
     }
 
     // A user's session: a home of its own, nothing naming the drive.
-    Env session(const std::string& language) const
+    QProcessEnvironment session(const QString& language) const
     {
-        Env env = x.env();
-        env["HOME"] = home;
-        env["FORMS_DRIVE_X"] = "";
-        env["XDG_DATA_HOME"] = "";
-        env["LANG"] = language;
-        env["LC_ALL"] = "";
-        env["LC_MESSAGES"] = "";
-        env["LANGUAGE"] = "";
+        QProcessEnvironment env = x.environment();
+        env.insert("HOME", QString::fromStdString(home));
+        for (const char* name : {"FORMS_DRIVE_X", "XDG_DATA_HOME", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(name);
+        env.insert("LANG", language);
         return env;
     }
 
-    // Output and errors of a run that ends by itself.
-    RunResult runProgram(const std::vector<std::string>& args, Env env) const
+    // Output and errors, together, of a run that ends by itself.
+    std::string runProgram(const QStringList& args, const QProcessEnvironment& env, int& status) const
     {
-        std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run(argv, env);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const ToolResult result = support::runTool(process, program, args);
+        status = result.exitCode;
+        return result.out.toStdString();
     }
 
     std::string drive() const { return home + "/.local/share/forms/drives/x"; }
 
-    XServer x{QSize(1280, 800)};
+    support::XDisplay x;
     std::string home;
-    std::string program;
+    QString program;
 };
 
 TEST_P(Installed, FirstStartShowsTheDemoInAWindowOfItsOwn)
 {
     const Viewer& v = GetParam();
-    Process viewer({program}, session("C.UTF-8"), x.scratch() + "/viewer.log");
+    support::Program viewer(program, session("C.UTF-8"));
+    ASSERT_TRUE(viewer.start());
     const unsigned long window = x.waitForWindow(v.title);
-    ASSERT_NE(window, 0u) << viewerLog(x, "viewer");
+    ASSERT_NE(window, 0u) << viewer.standardError().toStdString();
 
     // The drive folder was made and filled with the demo, which is on screen:
     // the backdrop from the surface's top-left corner at its own size.
@@ -132,26 +139,26 @@ TEST_P(Installed, FirstStartShowsTheDemoInAWindowOfItsOwn)
             }
         return sum;
     };
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(support::waitUntil([&] {
         const QImage shot = x.grab();
         return !shot.isNull() && difference(shot) == 0;
     })) << "the demo backdrop is not on the screen";
 
     // Tied to its desktop entry: X11's class is the entry's StartupWMClass.
-    EXPECT_EQ(x.property(window, "WM_CLASS"), "\"" + std::string(v.name) + "\", \"" + v.name + "\"");
+    EXPECT_EQ(x.windowProperty(window, "WM_CLASS").toStdString(), "\"" + std::string(v.name) + "\", \"" + v.name + "\"");
     // The installed icon, in a small size and a large one (given once the
     // window shows, so it may come a moment after).
     std::string icon;
     const auto hasSize = [&](const char* size) { return icon.find(size) != std::string::npos; };
-    waitUntil([&] {
-        icon = x.tool({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"}).out;
+    support::waitUntil([&] {
+        icon = x.run("xprop", {"-id", QString::number(window), "_NET_WM_ICON"}).out.toStdString();
         return hasSize("Icon (16 x 16)") && hasSize("Icon (128 x 128)");
     });
     for (const char* size : {"Icon (16 x 16)", "Icon (128 x 128)"})
         EXPECT_TRUE(hasSize(size)) << size << " missing from " << icon.substr(0, 200);
 
     // Started from the menu with nothing wrong, it says nothing.
-    EXPECT_EQ(viewerLog(x, "viewer"), "");
+    EXPECT_EQ((viewer.standardError() + viewer.standardOutput()).toStdString(), "");
 }
 
 TEST_P(Installed, AFolderThatIsThereIsNeverFilledAndMessagesSpeakTheUsersLanguage)
@@ -159,8 +166,8 @@ TEST_P(Installed, AFolderThatIsThereIsNeverFilledAndMessagesSpeakTheUsersLanguag
     const Viewer& v = GetParam();
     fs::create_directories(drive());
     // Offscreen: no box to dismiss; the line on standard error is the same.
-    Env env = session("ru_RU.UTF-8");
-    env["QT_QPA_PLATFORM"] = "offscreen";
+    QProcessEnvironment env = session("ru_RU.UTF-8");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
     const std::string missing = "x:\\" + std::string(v.backdrop);
     const std::string host = drive() + "/" + v.backdrop;
     const std::string firstFile = std::string(v.name) == "glimpse"
@@ -172,45 +179,46 @@ TEST_P(Installed, AFolderThatIsThereIsNeverFilledAndMessagesSpeakTheUsersLanguag
     const std::string russian = std::string(v.name) == "glimpse" ? "путь не найден" : "файл не найден";
     const std::string english = std::string(v.name) == "glimpse" ? "path not found" : "file not found";
 
-    RunResult result = runProgram({}, env);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.substr(result.out.find(v.name)),
+    int status = 0;
+    std::string out = runProgram({}, env, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.substr(out.find(v.name)),
               std::string(v.name) + ": " + russian + ": " + firstFile + " (" + firstHost + ")\n");
     EXPECT_TRUE(fs::is_empty(drive())) << "the demo went into a folder that was there";
 
-    env["LANG"] = "C.UTF-8";
-    result = runProgram({}, env);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find(std::string(v.name) + ": " + english + ": " + firstFile), std::string::npos)
-        << result.out;
+    env.insert("LANG", "C.UTF-8");
+    out = runProgram({}, env, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find(std::string(v.name) + ": " + english + ": " + firstFile), std::string::npos) << out;
 }
 
 TEST_P(Installed, AnswersHelpAndVersion)
 {
     const Viewer& v = GetParam();
-    const RunResult version = runProgram({"--version"}, session("C.UTF-8"));
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string(v.name) + " " + DESKTOP_VERSION + "\n");
+    int status = -1;
+    const std::string version = runProgram({"--version"}, session("C.UTF-8"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(version, std::string(v.name) + " " + DESKTOP_VERSION + "\n");
 
     // Named the folder of drive x:, the files and the keys; made nothing.
-    const RunResult help = runProgram({"--help", "ignored"}, session("C.UTF-8"));
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: " + std::string(v.name)), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find(drive()), std::string::npos) << help.out;
+    const std::string help = runProgram({"--help", "ignored"}, session("C.UTF-8"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("Usage: " + std::string(v.name)), std::string::npos) << help;
+    EXPECT_NE(help.find(drive()), std::string::npos) << help;
     const auto lineOf = [&](const std::string& text) {
-        const std::size_t at = help.out.find(text);
-        return at == std::string::npos ? "" : help.out.substr(at, help.out.find('\n', at) - at);
+        const std::size_t at = help.find(text);
+        return at == std::string::npos ? "" : help.substr(at, help.find('\n', at) - at);
     };
-    EXPECT_NE(lineOf("x:\\b.bmp").find("the subject picture"), std::string::npos) << help.out;
+    EXPECT_NE(lineOf("x:\\b.bmp").find("the subject picture"), std::string::npos) << help;
     EXPECT_NE(lineOf("x:\\" + std::string(v.backdrop)).find("the backdrop picture"), std::string::npos)
-        << help.out;
-    EXPECT_NE(help.out.find("Keys: Up"), std::string::npos) << help.out;
+        << help;
+    EXPECT_NE(help.find("Keys: Up"), std::string::npos) << help;
     EXPECT_FALSE(fs::exists(drive()));
 
-    const RunResult russian = runProgram({"-h"}, session("ru_RU.UTF-8"));
-    EXPECT_EQ(russian.status, 0);
-    EXPECT_NE(russian.out.find("Запуск: " + std::string(v.name)), std::string::npos) << russian.out;
-    EXPECT_NE(russian.out.find("рисунок предмета"), std::string::npos) << russian.out;
+    const std::string russian = runProgram({"-h"}, session("ru_RU.UTF-8"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(russian.find("Запуск: " + std::string(v.name)), std::string::npos) << russian;
+    EXPECT_NE(russian.find("рисунок предмета"), std::string::npos) << russian;
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, Installed, ::testing::ValuesIn(viewers),

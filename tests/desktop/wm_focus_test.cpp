@@ -9,13 +9,15 @@
 #include <cmath>
 #include <string>
 
-#include "desktop_support.h"
+#include "desktop.h"
+#include "scene.h"
+#include "x_display.h"
 
 using namespace desktop;
+using e2e::boundingBox;
+using e2e::describe;
 
 namespace {
-
-constexpr const char* vantageTitle = "^Пробный виртуальный проект$";
 constexpr QRgb surfaceColour[2] = {qRgb(180, 180, 180), qRgb(0xf4, 0xf7, 0xfc)};
 constexpr QRgb yellow = qRgb(255, 255, 0);
 constexpr QRgb white = qRgb(255, 255, 255);
@@ -24,7 +26,7 @@ const QRect vantageSurface(16, 16, 761, 521);
 const QRect glimpseInner(9, 9, 399, 399);
 
 double apparent(double distance) { return 4 * std::atan(1 / distance) / 3.1415; }
-bool isRed(QRgb p) { return qRed(p) >= 200 && qGreen(p) <= 60 && qBlue(p) <= 60; }
+using e2e::isRed;
 
 bool near(const QRect& found, const QRectF& want)
 {
@@ -32,25 +34,25 @@ bool near(const QRect& found, const QRectF& want)
            && std::abs(found.width() - want.width()) <= 2 && std::abs(found.height() - want.height()) <= 2;
 }
 
-class WindowManagerFocus : public ::testing::Test {
+class WindowManagerFocus : public UnderWindowManager {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        ASSERT_TRUE(x.startWindowManager()) << "openbox did not take the screen";
-        drive = x.scratch() + "/drive";
+        ASSERT_NO_FATAL_FAILURE(UnderWindowManager::SetUp());
         for (const char* backdrop : {"p.bmp", "p2.bmp"})
-            saveSolid(drive + "/" + backdrop, QSize(200, 100), QColor(0, 90, 200));
-        saveSolid(drive + "/b.bmp", QSize(64, 48), QColor(220, 30, 30));
-        saveGrid(drive);
+            support::saveSolidBmp(drive + "/" + backdrop, QSize(200, 100), QColor(0, 90, 200));
+        support::saveSolidBmp(drive + "/b.bmp", QSize(64, 48), QColor(220, 30, 30));
+        writeZeroGrid(drive);
     }
 
-    bool active(unsigned long window) const
+    bool active(unsigned long window) const { return x.waitUntilActive(window); }
+    bool press(const QStringList& keys) const { return x.keys(keys, keyDelayMs).exitCode == 0; }
+    bool clickAt(QPoint at) const { return x.click(at).exitCode == 0; }
+    // An xdotool or wmctrl command on the window.
+    int windowCommand(const QString& tool, QStringList args, unsigned long window) const
     {
-        return waitUntil([&] {
-            const RunResult r = x.tool({"xdotool", "getactivewindow"});
-            return r.status == 0 && std::strtoul(r.out.c_str(), nullptr, 10) == window;
-        });
+        args.replaceInStrings("WINDOW", QString::number(window));
+        return x.run(tool, args).exitCode;
     }
 
     // vantage's frame after `presses` key presses that reached `distance`:
@@ -59,7 +61,7 @@ protected:
     std::string vantageMismatch(unsigned long window, int presses, double distance) const
     {
         const QImage shot = x.grab();
-        const QRect client = x.geometry(window);
+        const QRect client = x.windowGeometry(window);
         const QRect surface = vantageSurface.translated(client.topLeft());
         if (shot.pixel(client.topLeft() + QPoint(5, 400)) != yellow)
             return "the margin is not yellow";
@@ -71,7 +73,7 @@ protected:
                           surface.height() * f);
         const QRect red = boundingBox(shot, client, isRed);
         if (!near(red, want))
-            return "the subject is at " + describe(red) + ", not where distance "
+            return "the subject is at " + describe(red).toStdString() + ", not where distance "
                    + std::to_string(distance) + " puts it";
         return {};
     }
@@ -79,17 +81,17 @@ protected:
     void expectVantage(unsigned long window, int presses, double distance) const
     {
         std::string last;
-        EXPECT_TRUE(waitUntil([&] { return (last = vantageMismatch(window, presses, distance)).empty(); }, 10000))
+        EXPECT_TRUE(support::waitUntil([&] { return (last = vantageMismatch(window, presses, distance)).empty(); }, 10000))
             << last;
     }
 
     void expectGlimpse(unsigned long window, int distance) const
     {
         std::string last;
-        EXPECT_TRUE(waitUntil(
+        EXPECT_TRUE(support::waitUntil(
             [&] {
                 const QImage shot = x.grab();
-                const QRect client = x.geometry(window);
+                const QRect client = x.windowGeometry(window);
                 if (shot.pixel(client.topLeft() + QPoint(3, 200)) != white) {
                     last = "the margin is not white";
                     return false;
@@ -99,91 +101,88 @@ protected:
                 const QRectF want(inner.x() + (inner.width() - side) / 2,
                                   inner.y() + (inner.width() - side) / 2, side, side);
                 const QRect red = boundingBox(shot, inner, isRed);
-                last = "the subject is at " + describe(red);
+                last = "the subject is at " + describe(red).toStdString();
                 return near(red, want);
             },
             10000))
             << last << ", not where distance " << distance << " puts it";
     }
-
-    XServer x{QSize(1280, 800)};
-    std::string drive;
 };
 
 TEST_F(WindowManagerFocus, KeysStayWithTheSurfacesThroughClicksFocusChangesMinimizingAndCovering)
 {
-    Process vantage = startViewer(x, DESKTOP_VANTAGE, drive);
-    const unsigned long v = x.waitForWindow(vantageTitle);
-    ASSERT_NE(v, 0u) << viewerLog(x, DESKTOP_VANTAGE);
+    support::Program vantage = x.program(VANTAGE_PATH, drive);
+    const unsigned long v = start(vantage, vantageTitle);
+    ASSERT_NE(v, 0u) << vantage.standardError().toStdString();
     ASSERT_TRUE(active(v));
-    ASSERT_TRUE(x.keys({"Up"}));
+    ASSERT_TRUE(press({"Up"}));
     expectVantage(v, 1, 9.75);
 
     // A click on the yellow form: the keys stay with the surface.
-    const auto onVantage = [&](QPoint p) { return x.geometry(v).topLeft() + p; };
-    ASSERT_TRUE(x.click(onVantage(QPoint(1000, 600))));
-    ASSERT_TRUE(x.keys({"Up"}));
+    const auto onVantage = [&](QPoint p) { return x.windowGeometry(v).topLeft() + p; };
+    ASSERT_TRUE(clickAt(onVantage(QPoint(1000, 600))));
+    ASSERT_TRUE(press({"Up"}));
     expectVantage(v, 2, 9.5);
 
     // Another window takes the focus and covers vantage's subject.
-    Process glimpse = startViewer(x, DESKTOP_GLIMPSE, drive);
-    const unsigned long g = x.waitForWindow("^Form1$");
-    ASSERT_NE(g, 0u) << viewerLog(x, DESKTOP_GLIMPSE);
+    support::Program glimpse = x.program(GLIMPSE_PATH, drive);
+    const unsigned long g = start(glimpse, glimpseTitle);
+    ASSERT_NE(g, 0u) << glimpse.standardError().toStdString();
     ASSERT_TRUE(active(g));
-    ASSERT_TRUE(x.keys({"Down", "Down"}));
+    ASSERT_TRUE(press({"Down", "Down"}));
     expectGlimpse(g, 12);
 
     // A click on vantage's form brings it back with its frame whole, and its
     // keys to its surface.
-    ASSERT_TRUE(x.click(onVantage(QPoint(1000, 600))));
+    ASSERT_TRUE(clickAt(onVantage(QPoint(1000, 600))));
     ASSERT_TRUE(active(v));
     expectVantage(v, 2, 9.5);
-    ASSERT_TRUE(x.keys({"Up"}));
+    ASSERT_TRUE(press({"Up"}));
     expectVantage(v, 3, 9.25);
 
     // Switching by the keyboard's way (the window manager activates).
-    ASSERT_EQ(x.tool({"xdotool", "windowactivate", "--sync", std::to_string(g)}).status, 0);
+    ASSERT_EQ(windowCommand("xdotool", {"windowactivate", "--sync", "WINDOW"}, g), 0);
     ASSERT_TRUE(active(g));
-    ASSERT_TRUE(x.keys({"Up"}));
+    ASSERT_TRUE(press({"Up"}));
     expectGlimpse(g, 11);
-    ASSERT_EQ(x.tool({"xdotool", "windowactivate", "--sync", std::to_string(v)}).status, 0);
+    ASSERT_EQ(windowCommand("xdotool", {"windowactivate", "--sync", "WINDOW"}, v), 0);
     ASSERT_TRUE(active(v));
-    ASSERT_TRUE(x.keys({"Up"}));
+    ASSERT_TRUE(press({"Up"}));
     expectVantage(v, 4, 9.0);
 
     // Minimized and restored: the frame is kept, the flip goes on.
-    ASSERT_EQ(x.tool({"xdotool", "windowminimize", "--sync", std::to_string(v)}).status, 0);
-    ASSERT_EQ(x.tool({"wmctrl", "-i", "-a", std::to_string(v)}).status, 0);
+    ASSERT_EQ(windowCommand("xdotool", {"windowminimize", "--sync", "WINDOW"}, v), 0);
+    ASSERT_EQ(windowCommand("wmctrl", {"-i", "-a", "WINDOW"}, v), 0);
     ASSERT_TRUE(active(v));
     expectVantage(v, 4, 9.0);
-    ASSERT_TRUE(x.keys({"Up"}));
+    ASSERT_TRUE(press({"Up"}));
     expectVantage(v, 5, 8.75);
 
     // glimpse, brought back and clicked on its white margin, takes its keys
     // on its surface alone: one step, not the form's four.
-    ASSERT_EQ(x.tool({"xdotool", "windowactivate", "--sync", std::to_string(g)}).status, 0);
+    ASSERT_EQ(windowCommand("xdotool", {"windowactivate", "--sync", "WINDOW"}, g), 0);
     ASSERT_TRUE(active(g));
-    ASSERT_TRUE(x.click(x.geometry(g).topLeft() + QPoint(3, 200)));
-    ASSERT_TRUE(x.keys({"Up"}));
+    ASSERT_TRUE(clickAt(x.windowGeometry(g).topLeft() + QPoint(3, 200)));
+    ASSERT_TRUE(press({"Up"}));
     expectGlimpse(g, 10);
-    EXPECT_TRUE(vantage.running()) << viewerLog(x, DESKTOP_VANTAGE);
-    EXPECT_TRUE(glimpse.running()) << viewerLog(x, DESKTOP_GLIMPSE);
+    EXPECT_TRUE(vantage.running()) << vantage.standardError().toStdString();
+    EXPECT_TRUE(glimpse.running()) << glimpse.standardError().toStdString();
 }
 
 // Near the bounds a click that took the keys to the form would step by 4:
 // to 0 (division by zero) or past 50.
 TEST_F(WindowManagerFocus, GlimpseClickedNearItsBoundsStepsByOne)
 {
-    Process glimpse = startViewer(x, DESKTOP_GLIMPSE, drive);
-    const unsigned long g = x.waitForWindow("^Form1$");
-    ASSERT_NE(g, 0u) << viewerLog(x, DESKTOP_GLIMPSE);
+    support::Program glimpse = x.program(GLIMPSE_PATH, drive);
+    const unsigned long g = start(glimpse, glimpseTitle);
+    ASSERT_NE(g, 0u) << glimpse.standardError().toStdString();
     ASSERT_TRUE(active(g));
-    ASSERT_TRUE(x.keys({"Up", "Up", "Up", "Up", "Up", "Up"}));
+    ASSERT_TRUE(press({"Up", "Up", "Up", "Up", "Up", "Up"}));
     expectGlimpse(g, 4);
-    ASSERT_TRUE(x.click(x.geometry(g).topLeft() + QPoint(200, 414)));
-    ASSERT_TRUE(x.keys({"Up", "Up", "Up", "Up"}));
+    ASSERT_TRUE(clickAt(x.windowGeometry(g).topLeft() + QPoint(200, 414)));
+    ASSERT_TRUE(press({"Up", "Up", "Up", "Up"}));
     expectGlimpse(g, 1);
-    EXPECT_TRUE(glimpse.running()) << viewerLog(x, DESKTOP_GLIMPSE);
+    EXPECT_TRUE(glimpse.running()) << glimpse.standardError().toStdString();
 }
 
 }  // namespace

@@ -53,6 +53,19 @@ ToolResult runTool(const QString& program, const QStringList& args, int timeoutM
     return runTool(process, program, args, timeoutMs);
 }
 
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (done())
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
 QStringList repeated(const QString& key, int n)
 {
     QStringList keys;
@@ -167,6 +180,12 @@ QString Program::standardError()
 {
     stderr_ += QString::fromUtf8(process_->readAllStandardError());
     return stderr_;
+}
+
+QString Program::standardOutput()
+{
+    stdout_ += QString::fromUtf8(process_->readAllStandardOutput());
+    return stdout_;
 }
 
 QString Program::errorLineWith(const QString& needle)

@@ -4,6 +4,7 @@
 //
 //   // main(): ::testing::AddGlobalTestEnvironment(new support::XSession("my_tests"));
 //   support::XDisplay& x = support::XSession::display();  // Xvfb, see x_display.h
+//   // or a display of the test's own: XDisplay x; x.start({.screen = ..., .windowManager = true});
 //   support::Program viewer = x.program(VANTAGE_PATH, driveFolder);
 //   ASSERT_TRUE(viewer.start());
 //   const unsigned long window = x.waitForWindow("^Form1$");
@@ -22,6 +23,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -43,8 +45,22 @@ ToolResult runTool(QProcess& process, const QString& program, const QStringList&
 // escape non-ASCII names otherwise).
 ToolResult runTool(const QString& program, const QStringList& args, int timeoutMs = 20000);
 
+// Polls `done` until it holds or `timeoutMs` passes; returns its last answer.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
 // The same key `n` times, for building key sequences.
 QStringList repeated(const QString& key, int n);
+
+// How a display server is set up, whichever it is.
+struct DisplayOptions {
+    QSize screen{1280, 800};  // in device pixels
+    // Device pixels per logical pixel: an X11 program is started with it as
+    // QT_SCALE_FACTOR, a Wayland output has it.
+    double scale = 1;
+    // X11: openbox manages the windows (frames, focus, maximizing); a
+    // Wayland compositor always does.
+    bool windowManager = false;
+};
 
 // Keys, clicks and the screen of one display server.
 class Display {
@@ -54,6 +70,9 @@ public:
     // Keys as xkb names, each optionally with modifiers ("shift+Up"); a
     // negative delay keeps the tool's own pace.
     virtual ToolResult keys(const QStringList& keys, int delayMs) const = 0;
+    // `key` held down for `ms` and let go, as a finger does: whatever the
+    // autorepeat (the server's on X11, the client's on Wayland) makes of it.
+    virtual ToolResult holdKey(const QString& key, int ms) const = 0;
     // A left click at `at`, in (logical) pixels of the screen.
     virtual ToolResult click(QPoint at) const = 0;
     // The whole screen, one pixel per device pixel (null on failure).
@@ -90,8 +109,9 @@ public:
     // True when it ended within the timeout; then exitCode() holds its status.
     bool waitForExit(int timeoutMs = 20000);
     int exitCode() const;  // -1 when it crashed or was killed
-    // All it wrote to standard error so far.
+    // All it wrote to standard error, and to standard output, so far.
     QString standardError();
+    QString standardOutput();
     // The line of standard error that mentions `needle` (Qt may add others).
     QString errorLineWith(const QString& needle);
     void kill();
@@ -99,6 +119,7 @@ public:
 private:
     std::unique_ptr<QProcess> process_;
     QString stderr_;
+    QString stdout_;
 };
 
 }  // namespace support

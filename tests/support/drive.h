@@ -1,4 +1,6 @@
-// What the tests put on a program's drive: pictures and grid files.
+// What the tests, the benchmarks and the fuzz targets put on a program's
+// drive: pictures and grid files, in a folder of the caller's or in a
+// scratch drive x: of this process.
 #pragma once
 
 #include <QByteArray>
@@ -7,7 +9,10 @@
 #include <QSize>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace support {
 
@@ -22,11 +27,38 @@ QImage solid(QSize size, QColor colour);
 QByteArray encoded(const QImage& image, const char* format);
 // A 24-bit BMP of one colour.
 void saveSolidBmp(const QString& path, QSize size, QColor colour);
+// Each column one colour, from `from` at the left to `to` at the right.
+QImage horizontalGradient(QSize size, QColor from, QColor to);
 
 // A grid file's text: `items` items, 40 to a line ending in `lineEnd`.
 // `item` spells the k-th item; by default small numbers.
 QByteArray gridText(int items, const QByteArray& lineEnd = "\r\n",
                     const std::function<QByteArray(int)>& item = {});
-void writeGrid(const QString& path, int items, const QByteArray& lineEnd = "\r\n");
+void writeGrid(const QString& path, int items, const QByteArray& lineEnd = "\r\n",
+               const std::function<QByteArray(int)>& item = {});
+
+// A fresh temporary folder that drive x: maps onto (FORMS_DRIVE_X) in this
+// process for the life of the object; removed with it.
+class ScratchDrive {
+public:
+    explicit ScratchDrive(const char* prefix = "forms-test");
+    ~ScratchDrive();
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    // The file `relative` below the root, with the folders on the way made.
+    std::filesystem::path write(const std::string& relative, std::string_view bytes) const;
+    std::filesystem::path writeImage(const std::string& relative, const QImage& image,
+                                     const char* format = "BMP") const;
+    // glimpse's grid file; see gridText.
+    std::filesystem::path writeGrid(int items, const QByteArray& lineEnd = "\r\n",
+                                    const std::function<QByteArray(int)>& item = {}) const;
+
+private:
+    std::filesystem::path root_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
 
 }  // namespace support

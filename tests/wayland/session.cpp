@@ -140,8 +140,8 @@ void Session::start()
     }
     QStringList lines = {
         QString("output HEADLESS-1 resolution %1x%2 position 0 0 scale %3")
-            .arg(options_.output.width())
-            .arg(options_.output.height())
+            .arg(options_.screen.width())
+            .arg(options_.screen.height())
             .arg(options_.scale),
         // Window insides line up with the output: no borders, no title bars.
         "default_border none",
@@ -290,12 +290,18 @@ ToolResult Session::keys(const QStringList& keys, int delayMs) const
     return run("wtype", args, 120000);
 }
 
+ToolResult Session::holdKey(const QString& key, int ms) const
+{
+    // The wait before it as keys() keeps, for the new keyboard's keymap.
+    return run("wtype", {"-s", "600", "-P", key, "-s", QString::number(ms), "-p", key}, 120000);
+}
+
 ToolResult Session::click(QPoint at) const
 {
     const QStringList args{QString::number(at.x()), QString::number(at.y())};
     QProcessEnvironment env = environment();
-    env.insert("WL_CLICK_WIDTH", QString::number(options_.output.width() / options_.scale));
-    env.insert("WL_CLICK_HEIGHT", QString::number(options_.output.height() / options_.scale));
+    env.insert("WL_CLICK_WIDTH", QString::number(int(options_.screen.width() / options_.scale)));
+    env.insert("WL_CLICK_HEIGHT", QString::number(int(options_.screen.height() / options_.scale)));
     return run(reachable(WL_CLICK_PATH), args, 20000, env);
 }
 
@@ -309,11 +315,12 @@ QImage Session::grab() const
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-Program::Program(Session& session, const QString& path, const QString& driveDir)
-    : support::Program(session.reachable(path), session.environment())
+support::Program Session::program(const QString& path, const QString& driveDir) const
 {
-    session.prepare(process());
-    setEnv("FORMS_DRIVE_X", driveDir);
+    support::Program program(reachable(path), environment());
+    prepare(program.process());
+    program.setEnv("FORMS_DRIVE_X", driveDir);
+    return program;
 }
 
 }  // namespace wayland

@@ -42,9 +42,9 @@ struct Window {
 // The Wayland backend of the display harness (tests/support/display.h).
 class Session : public support::Display {
 public:
-    struct Options {
-        QSize output{1280, 800};
-        int scale = 1;
+    // The screen is the output, in device pixels; a compositor always
+    // manages the windows.
+    struct Options : support::DisplayOptions {
         // More lines for the compositor's configuration.
         QStringList config;
     };
@@ -71,6 +71,10 @@ public:
     // folder that user cannot enter is copied out first.
     QString reachable(const QString& program) const;
 
+    // A program under test run in the session as the session's user, with
+    // `driveDir` as its drive x:.
+    support::Program program(const QString& path, const QString& driveDir) const;
+
     // A tool run to its end in the session.
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 20000) const;
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs,
@@ -86,6 +90,7 @@ public:
     // Keys as xkb names ("Up", "a", "Return"), each optionally with modifiers
     // ("shift+Up", "ctrl+Down"), typed in one go by one virtual keyboard.
     ToolResult keys(const QStringList& keys, int delayMs = 0) const override;
+    ToolResult holdKey(const QString& key, int ms) const override;
 
     // A left click at `at`, in logical pixels of the output.
     ToolResult click(QPoint at) const override;
@@ -104,12 +109,6 @@ private:
     QString display_;
     QString swaySocket_;
     QProcess sway_;
-};
-
-// The program under test, run in the session as the session's user.
-class Program : public support::Program {
-public:
-    Program(Session& session, const QString& path, const QString& driveDir);
 };
 
 }  // namespace wayland

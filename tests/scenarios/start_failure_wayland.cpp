@@ -6,16 +6,17 @@
 
 #include "frames.h"
 #include "scene.h"
-#include "wayland_suite.h"
+#include "session.h"
+#include "stage.h"
 
-using namespace wayland;
+using namespace scenarios;
 
 namespace {
 
 struct FailureCase {
     const char* row;
     const char* program;
-    const char* name;  // the box's title, and the drive's
+    const char* name;  // the box's title
     QString mainTitle;
     void (*prepareDrive)(const QString& drive);
     // Spoils the drive prepareDrive wrote.
@@ -27,22 +28,36 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.row; }
 
-class StartFailure : public ViewerTest, public ::testing::WithParamInterface<FailureCase> {
+class StartFailureWayland : public ViewerScenario, public ::testing::WithParamInterface<FailureCase> {
 protected:
-    StartFailure() : ViewerTest(GetParam().program, GetParam().name) {}
+    StartFailureWayland() : ViewerScenario(Backend::Wayland, GetParam().program, GetParam().mainTitle) {}
+
+    // Return to the focused message box until the program ends.
+    void answerBox()
+    {
+        // A box the compositor has focused may not have taken the keyboard in
+        // the program yet; another Return does no harm once it is gone.
+        for (int tries = 0; tries < 3; ++tries) {
+            ASSERT_NO_FATAL_FAILURE(pressKeys({"Return"}));
+            if (program.waitForExit(5000))
+                return;
+        }
+        FAIL() << "still running after Return";
+    }
 };
 
-TEST_P(StartFailure, ShowsMessageBoxAndExitsWithStatusOne)
+TEST_P(StartFailureWayland, ShowsMessageBoxAndExitsWithStatusOne)
 {
     const FailureCase& c = GetParam();
+    const wayland::Session& session = waylandSession();
     ASSERT_NO_FATAL_FAILURE(c.prepareDrive(drive));
     ASSERT_NO_FATAL_FAILURE(c.spoil(drive));
     ASSERT_TRUE(program.start());
 
     const QString boxTitle = c.name;
-    const auto box = session.waitForWindow([&](const Window& w) { return w.title == boxTitle; });
+    const auto box = session.waitForWindow([&](const wayland::Window& w) { return w.title == boxTitle; });
     ASSERT_TRUE(box) << "no message box; stderr: " << program.standardError().toStdString();
-    for (const Window& w : session.windows())
+    for (const wayland::Window& w : session.windows())
         EXPECT_NE(w.title, c.mainTitle) << "main window shown despite the failure";
     EXPECT_TRUE(program.running()) << "ended before the message was answered";
 
@@ -54,7 +69,7 @@ TEST_P(StartFailure, ShowsMessageBoxAndExitsWithStatusOne)
         << program.standardError().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewers, StartFailure,
+INSTANTIATE_TEST_SUITE_P(Viewers, StartFailureWayland,
     ::testing::Values(
         FailureCase{"VantageMissingSubject", VANTAGE_PATH, "vantage", e2e::vantage::kTitle, e2e::vantage::prepareDrive,
                     [](const QString& drive) { ASSERT_TRUE(QFile::remove(QDir(drive).filePath("b.bmp"))); },

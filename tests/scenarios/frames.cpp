@@ -55,6 +55,44 @@ QString checkerMismatch(const QImage& screen, QPoint surface, int scale)
     return {};
 }
 
+namespace hidpi {
+
+void savePictures(const QString& driveDir, const char* backdrop)
+{
+    saveCheckeredBackdrop(driveDir + "/" + backdrop, QSize(1000, 800));
+    const QImage subject = support::horizontalGradient(QSize(256, 256), QColor(0, 128, 0), QColor(255, 128, 0));
+    support::writeFile(driveDir + "/b.bmp", support::encoded(subject, "BMP"));
+}
+
+bool isBackdrop(QRgb p) { return qRed(p) <= 16 && qGreen(p) <= 16 && qBlue(p) >= 239; }
+bool isSubject(QRgb p) { return std::abs(qGreen(p) - 128) <= 16 && qBlue(p) <= 16; }
+
+QRect steadySubject(const support::Display& display, const QRect& surface, QImage& screen)
+{
+    QRect subject, previous;
+    const QString unsteady = display.waitForScreen([&](const QImage& shot) {
+        screen = shot;
+        previous = subject;
+        subject = boundingBox(shot, surface, isSubject);
+        return !subject.isEmpty() && subject == previous ? QString() : "subject at " + describe(subject);
+    });
+    return unsteady.isEmpty() ? subject : QRect();
+}
+
+QString lowResolution(const QImage& screen, const QRect& subject)
+{
+    // A picture painted at logical resolution repeats each column.
+    const int y = subject.center().y();
+    int repeats = 0, pairs = 0;
+    for (int x = subject.left() + 2; x < subject.right() - 2; ++x, ++pairs)
+        repeats += qRed(screen.pixel(x, y)) == qRed(screen.pixel(x + 1, y));
+    if (repeats * 10 <= pairs)
+        return {};
+    return QString("%1 of %2 neighbouring columns alike: painted at low resolution").arg(repeats).arg(pairs);
+}
+
+}  // namespace hidpi
+
 namespace vantage {
 
 namespace {

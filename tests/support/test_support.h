@@ -1,5 +1,6 @@
-// Helpers shared by the runtime's tests: a scratch drive, files written byte
-// by byte, and pictures.
+// Helpers shared by the runtime's and the viewers' tests and the benchmarks:
+// a scratch drive, files written byte by byte, pictures, and a form started
+// and keyed as a program does.
 #pragma once
 
 #include <QColor>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "bmp_file.h"
+#include "drive.h"
 #include "forms/error.h"
 
 namespace forms {
@@ -21,29 +24,11 @@ class PictureBox;
 
 namespace forms::fixtures {
 
-// A fresh temporary folder that drive X maps onto for the life of the object.
-class ScratchDrive {
-public:
-    ScratchDrive();
-    ~ScratchDrive();
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path write(const std::string& relative, const std::string& bytes) const;
-    std::filesystem::path writeImage(const std::string& relative, const QImage& image,
-                                     const char* format = "BMP") const;
-
-private:
-    std::filesystem::path root_;
-    std::string previous_;
-    bool hadPrevious_;
-};
-
-// A BMP file of the given bit depth written byte by byte (bottom-up unless
-// topDown), with a grey palette for paletted depths; pixels(x, y) gives the
-// stored value (a palette index or a 0xRRGGBB colour).
-std::string bmpFile(int width, int height, int bitCount, bool topDown,
-                    std::uint32_t (*pixels)(int x, int y));
-// An 8-bit BMP with RLE8-compressed rows of one palette index each.
-std::string rle8File(int width, int height, std::uint8_t (*rowIndex)(int y));
+// The scratch drive x: and the BMP writer are shared with the benchmarks and
+// the fuzz targets.
+using support::ScratchDrive;
+using support::bmpFile;
+using support::rle8File;
 
 QImage solidImage(int width, int height, QColor color);
 // Every pixel unlike its neighbours, the same every time: compressed data
@@ -59,6 +44,7 @@ void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModi
 // and painted before the next.
 using HeldKeys = std::vector<std::pair<Qt::Key, int>>;  // a key, how many times
 void holdKeys(Form& form, const HeldKeys& keys);
+void holdKey(Form& form, Qt::Key key);
 
 // Memory in use, in bytes: resident memory, or under AddressSanitizer (whose
 // quarantine keeps freed blocks resident a while) the live heap bytes.

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "display.h"
 #include "drive.h"
 
 namespace e2e {
@@ -20,6 +21,25 @@ void saveCheckeredBackdrop(const QString& path, QSize size);
 // `scale`: each of its pixels one block of scale x scale device pixels,
 // black or white. `surface` is the surface's top-left in device pixels.
 QString checkerMismatch(const QImage& screen, QPoint surface, int scale);
+
+// Scaled displays, X11's and Wayland's alike: a blue backdrop larger than any
+// surface with the checkerboard in it, and a subject whose red channel
+// climbs one step per column, so that a picture painted at half resolution
+// and stretched shows pairs of equal columns.
+namespace hidpi {
+
+// `backdrop` and b.bmp in `driveDir`.
+void savePictures(const QString& driveDir, const char* backdrop);
+bool isBackdrop(QRgb p);
+bool isSubject(QRgb p);
+// Grabs until two screens in a row show the subject in the same place on
+// `surface`: the picture is complete. Its box (empty when it never came to
+// rest), and that screen in `screen`.
+QRect steadySubject(const support::Display& display, const QRect& surface, QImage& screen);
+// Empty when every device column of `subject` has its own shade of red.
+QString lowResolution(const QImage& screen, const QRect& subject);
+
+}  // namespace hidpi
 
 namespace vantage {
 

@@ -5,9 +5,11 @@
 
 #include "cpu_time.h"
 #include "frames.h"
-#include "wayland_suite.h"
+#include "session.h"
+#include "stage.h"
 
-using namespace wayland;
+using namespace scenarios;
+using support::ToolResult;
 
 namespace {
 
@@ -20,9 +22,9 @@ struct Placement {
 
 void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
 
-class IdleWayland : public ViewerTest, public ::testing::WithParamInterface<Placement> {
+class IdleWayland : public ViewerScenario, public ::testing::WithParamInterface<Placement> {
 protected:
-    IdleWayland() : ViewerTest(GetParam().program, GetParam().name) {}
+    IdleWayland() : ViewerScenario(Backend::Wayland, GetParam().program, GetParam().title) {}
 };
 
 TEST_P(IdleWayland, UsesNoCpuWhileNothingHappens)
@@ -32,9 +34,12 @@ TEST_P(IdleWayland, UsesNoCpuWhileNothingHappens)
         ASSERT_NO_FATAL_FAILURE(e2e::vantage::prepareDrive(drive));
     else
         ASSERT_NO_FATAL_FAILURE(e2e::glimpse::prepareDrive(drive));
-    ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow(p.title));
-    if (p.floating != window.floating) {
-        const QString criteria = QString("[app_id=\"%1\"]").arg(window.appId);
+    ASSERT_NO_FATAL_FAILURE(startAndWaitForWindow());
+    const wayland::Session& session = waylandSession();
+    const auto window = session.waitForWindow([&](const wayland::Window& w) { return w.title == p.title; });
+    ASSERT_TRUE(window);
+    if (p.floating != window->floating) {
+        const QString criteria = QString("[app_id=\"%1\"]").arg(window->appId);
         const ToolResult toggled =
             session.run("swaymsg", {criteria, "floating", p.floating ? "enable" : "disable"});
         ASSERT_EQ(toggled.exitCode, 0) << toggled.err.toStdString();
