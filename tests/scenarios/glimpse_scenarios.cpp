@@ -107,4 +107,34 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, GlimpseGridLineEnds,
         {lineEnd("\r"), lineEnd("\n"), lineEnd("\r\n"), lineEnd("\n\r")})),
     rowName<LineEnd>);
 
+class GlimpseHeld : public Glimpse, public ::testing::WithParamInterface<OnBackend<HeldCase>> {
+protected:
+    GlimpseHeld() : Glimpse(GetParam().backend) {}
+};
+
+// Down held for 3 s walks from 10 to the bound 50 in 40 presses, each one
+// drawn; on X11, whose server makes the presses and reports the drawing,
+// each of those frames must reach the screen within 16 ms of its key.
+TEST_P(GlimpseHeld, EveryRepeatIsFollowedWithoutFallingBehind)
+{
+    const support::KeyRepeat repeat{.delayMs = kRepeatDelayMs, .perSecond = GetParam().row.perSecond};
+    const int made = pressesWhileHeld(kHeldMs, repeat);
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    const support::HeldKey held = holdKey("Down", kHeldMs, repeat);
+    ASSERT_TRUE(held.failure.isEmpty());
+
+    if (held.watched) {
+        EXPECT_NEAR(int(held.presses.size()), made, made / 10);
+        const long worst = held.worstDelay(40);
+        EXPECT_GE(worst, 0) << "a press that was never drawn";
+        EXPECT_LE(worst, kFrameDelayMs) << held.presses.size() << " presses, " << held.frames.size() << " drawings";
+    }
+    expectFrame(placed(50));
+    EXPECT_TRUE(program.running()) << program.standardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Autorepeat, GlimpseHeld, ::testing::ValuesIn(onTheirBackends<HeldCase>(kHeldRates)),
+                         rowName<HeldCase>);
+
 }  // namespace

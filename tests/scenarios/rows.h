@@ -52,4 +52,23 @@ void PrintTo(const OnBackend<Row>& run, std::ostream* os)
     *os << backendName(run.backend) << "_" << run.row.name;
 }
 
+// A key held down for 3 s, with the autorepeat at a rate a person may set.
+struct HeldCase {
+    const char* name;
+    int perSecond;
+    Backends on = kBoth;
+};
+inline const std::vector<HeldCase> kHeldRates{{"ThirtyASecond", 30}, {"SixtyASecond", 60}};
+inline constexpr int kHeldMs = 3000;
+inline constexpr int kRepeatDelayMs = 250;
+// A frame may reach the screen no later than this after its key: within the
+// frame of a 60 Hz screen.
+inline constexpr long kFrameDelayMs = 16;
+
+// The presses a key held for `ms` makes: the first, then one each repeat.
+inline int pressesWhileHeld(int ms, const support::KeyRepeat& repeat)
+{
+    return 1 + (ms - repeat.delayMs) / (1000 / repeat.perSecond);
+}
+
 }  // namespace scenarios

@@ -161,10 +161,11 @@ void ViewerScenario::pressKeys(const QStringList& keys, int delayMs)
     stage.display().pressKeys(keys, delayMs == kOwnPace ? stage.ownPace() : delayMs);
 }
 
-void ViewerScenario::holdKey(const QString& key, int ms)
+support::HeldKey ViewerScenario::holdKey(const QString& key, int ms, support::KeyRepeat repeat)
 {
-    const support::ToolResult r = stage.display().holdKey(key, ms);
-    ASSERT_EQ(r.exitCode, 0) << "holding " << key.toStdString() << " failed: " << r.err.toStdString();
+    support::HeldKey held = stage.display().holdKey(key, ms, repeat);
+    EXPECT_TRUE(held.failure.isEmpty()) << "holding " << key.toStdString() << ": " << held.failure.toStdString();
+    return held;
 }
 
 void ViewerScenario::pressAndClick(const QStringList& steps, int delayMs)

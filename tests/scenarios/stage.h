@@ -90,8 +90,9 @@ protected:
     // keyboard; `origin` then says where its inside is on the screen.
     void startAndWaitForWindow();
     void pressKeys(const QStringList& keys, int delayMs = kOwnPace);
-    // `key` held down for `ms`, the autorepeat pressing it meanwhile.
-    void holdKey(const QString& key, int ms);
+    // `key` held down for `ms`, the autorepeat pressing it meanwhile as
+    // `repeat` says; what the display saw of it.
+    support::HeldKey holdKey(const QString& key, int ms, support::KeyRepeat repeat = {});
     // Keys and clicks in turn: "click:X,Y" clicks the left button at X, Y of
     // the window's inside, anything else is a key.
     void pressAndClick(const QStringList& steps, int delayMs = kOwnPace);

@@ -110,4 +110,49 @@ INSTANTIATE_TEST_SUITE_P(Clicks, VantageKeys,
     })),
     rowName<KeyCase>);
 
+class VantageHeld : public Vantage, public ::testing::WithParamInterface<OnBackend<HeldCase>> {
+protected:
+    VantageHeld() : Vantage(GetParam().backend) {}
+};
+
+// Down held for 3 s: every repeat is handled, so the screen ends where the
+// presses took the distance. On X11 the server makes the presses and reports
+// the drawing, and each frame must reach the screen within 16 ms of its key.
+// On Wayland the program repeats the key itself, and one that fell behind
+// would repeat it fewer times: the screen tells how many it handled.
+TEST_P(VantageHeld, EveryRepeatIsFollowedWithoutFallingBehind)
+{
+    const support::KeyRepeat repeat{.delayMs = kRepeatDelayMs, .perSecond = GetParam().row.perSecond};
+    const int made = pressesWhileHeld(kHeldMs, repeat);
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+
+    const support::HeldKey held = holdKey("Down", kHeldMs, repeat);
+    ASSERT_TRUE(held.failure.isEmpty());
+
+    const auto distance = [](int presses) { return 10 + 0.25 * presses; };
+    if (held.watched) {
+        const int presses = int(held.presses.size());
+        EXPECT_NEAR(presses, made, made / 10);
+        const long worst = held.worstDelay(held.presses.size());
+        EXPECT_GE(worst, 0) << "a press that was never drawn";
+        EXPECT_LE(worst, kFrameDelayMs) << presses << " presses, " << held.frames.size() << " drawings";
+        expectFrame(presses, distance(presses));
+    } else {
+        // Near 50 a press changes the subject by less than a pixel, so the
+        // screen tells the count within a few presses: it must be within a
+        // tenth of what the rate makes, not the fraction of a slow program.
+        const int fewest = made * 9 / 10, most = made * 11 / 10 + 1;
+        expectScreen([&](const QImage& screen) {
+            for (int n = fewest; n <= most; ++n)
+                if (e2e::vantage::frameMismatch(screen, origin, n, distance(n)).isEmpty())
+                    return QString();
+            return QString("the frame of none of %1 to %2 presses").arg(fewest).arg(most);
+        });
+    }
+    EXPECT_TRUE(program.running()) << program.standardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Autorepeat, VantageHeld, ::testing::ValuesIn(onTheirBackends<HeldCase>(kHeldRates)),
+                         rowName<HeldCase>);
+
 }  // namespace

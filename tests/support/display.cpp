@@ -1,5 +1,7 @@
 #include "display.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -10,6 +12,21 @@
 #include <gtest/gtest.h>
 
 namespace support {
+
+long HeldKey::worstDelay(std::size_t firstPresses) const
+{
+    long worst = 0;
+    const std::size_t count = std::min(firstPresses, presses.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto frame = std::lower_bound(frames.begin(), frames.end(), presses[i]);
+        if (frame == frames.end())
+            return -1;
+        const bool overtaken = i + 1 < presses.size() && presses[i + 1] <= *frame;
+        if (!overtaken)
+            worst = std::max(worst, *frame - presses[i]);
+    }
+    return worst;
+}
 
 namespace {
 

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace support {
 
@@ -62,6 +63,29 @@ struct DisplayOptions {
     bool windowManager = false;
 };
 
+// How a held key repeats: the first repeat after `delayMs`, then
+// `perSecond` repeats a second.
+struct KeyRepeat {
+    int delayMs = 250;
+    int perSecond = 30;
+};
+
+// What holding a key down showed. An X server repeats the key itself, and
+// its timestamps tell when each press reached the window and when each
+// drawing in the window reached the screen; on Wayland the program repeats
+// the key itself, unseen by the display.
+struct HeldKey {
+    QString failure;            // empty when the key was held and let go
+    bool watched = false;       // whether `presses` and `frames` were seen
+    std::vector<long> presses;  // the display's milliseconds, in order
+    std::vector<long> frames;   // the same clock, in order
+    // The longest from one of the first `firstPresses` presses to the first
+    // drawing after it; a press that the next one overtook before any
+    // drawing is left out (its frame was replaced before it could show).
+    // -1 when a press got no drawing at all.
+    long worstDelay(std::size_t firstPresses) const;
+};
+
 // Keys, clicks and the screen of one display server.
 class Display {
 public:
@@ -70,9 +94,9 @@ public:
     // Keys as xkb names, each optionally with modifiers ("shift+Up"); a
     // negative delay keeps the tool's own pace.
     virtual ToolResult keys(const QStringList& keys, int delayMs) const = 0;
-    // `key` held down for `ms` and let go, as a finger does: whatever the
-    // autorepeat (the server's on X11, the client's on Wayland) makes of it.
-    virtual ToolResult holdKey(const QString& key, int ms) const = 0;
+    // `key` held down for `ms` and let go, as a finger does, with the
+    // display's autorepeat set to `repeat` (and set back afterwards).
+    virtual HeldKey holdKey(const QString& key, int ms, KeyRepeat repeat) const = 0;
     // A left click at `at`, in (logical) pixels of the screen.
     virtual ToolResult click(QPoint at) const = 0;
     // The whole screen, one pixel per device pixel (null on failure).

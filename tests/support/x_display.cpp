@@ -1,4 +1,5 @@
 #include "x_display.h"
+#include "x_held_key.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,9 +149,9 @@ ToolResult XDisplay::keys(const QStringList& keys, int delayMs) const
     return run("xdotool", args, 120000);
 }
 
-ToolResult XDisplay::holdKey(const QString& key, int ms) const
+HeldKey XDisplay::holdKey(const QString& key, int ms, KeyRepeat repeat) const
 {
-    return run("xdotool", {"keydown", key, "sleep", QString::number(ms / 1000.0), "keyup", key}, 120000);
+    return holdKeyWatched(display_, key, ms, repeat);
 }
 
 ToolResult XDisplay::click(QPoint at) const

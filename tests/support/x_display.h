@@ -47,7 +47,7 @@ public:
     QString newFolder(const QString& name) const;
 
     ToolResult keys(const QStringList& keys, int delayMs = -1) const override;
-    ToolResult holdKey(const QString& key, int ms) const override;
+    HeldKey holdKey(const QString& key, int ms, KeyRepeat repeat) const override;
     ToolResult click(QPoint at) const override;
     // Through Qt when this process's QGuiApplication is on this display
     // (XSession), else through the capture tool.

@@ -290,10 +290,27 @@ ToolResult Session::keys(const QStringList& keys, int delayMs) const
     return run("wtype", args, 120000);
 }
 
-ToolResult Session::holdKey(const QString& key, int ms) const
+support::HeldKey Session::holdKey(const QString& key, int ms, support::KeyRepeat repeat) const
 {
+    // The compositor only tells the program the rate; the program repeats
+    // the key itself, so nothing here sees the presses.
+    support::HeldKey held;
+    const auto setRepeat = [&](int delayMs, int perSecond) {
+        ToolResult r = run("swaymsg", {"input", "type:keyboard", "repeat_delay", QString::number(delayMs)});
+        if (r.exitCode == 0)
+            r = run("swaymsg", {"input", "type:keyboard", "repeat_rate", QString::number(perSecond)});
+        return r;
+    };
+    if (const ToolResult set = setRepeat(repeat.delayMs, repeat.perSecond); set.exitCode != 0) {
+        held.failure = "swaymsg: " + set.err + set.out;
+        return held;
+    }
     // The wait before it as keys() keeps, for the new keyboard's keymap.
-    return run("wtype", {"-s", "600", "-P", key, "-s", QString::number(ms), "-p", key}, 120000);
+    const ToolResult r = run("wtype", {"-s", "600", "-P", key, "-s", QString::number(ms), "-p", key}, 120000);
+    if (r.exitCode != 0)
+        held.failure = "wtype: " + r.err;
+    setRepeat(600, 25);  // sway's own
+    return held;
 }
 
 ToolResult Session::click(QPoint at) const

@@ -90,7 +90,7 @@ public:
     // Keys as xkb names ("Up", "a", "Return"), each optionally with modifiers
     // ("shift+Up", "ctrl+Down"), typed in one go by one virtual keyboard.
     ToolResult keys(const QStringList& keys, int delayMs = 0) const override;
-    ToolResult holdKey(const QString& key, int ms) const override;
+    support::HeldKey holdKey(const QString& key, int ms, support::KeyRepeat repeat) const override;
 
     // A left click at `at`, in logical pixels of the output.
     ToolResult click(QPoint at) const override;
