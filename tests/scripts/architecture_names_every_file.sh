@@ -7,9 +7,11 @@ ROOT=${1:?usage: architecture_names_every_file.sh <source folder>}
 cd "$ROOT"
 DOC=docs/architecture.md
 
-# Every path in backquotes, with a {a,b} group expanded.
+TOP='(forms|vantage|glimpse|demo|data|tools|tests|bench|fuzz|scripts|docs)'
+
+# Every path from the top of the tree in backquotes, a {a,b} group expanded.
 named() {
-  grep -o '`[^` ]*/[^` ]*`' "$DOC" | tr -d '`' | while read -r path; do
+  grep -oE '`'"$TOP"'/[^`<>" ]*`' "$DOC" | tr -d '`' | while read -r path; do
     if [[ $path =~ ^(.*)\{([^}]*)\}(.*)$ ]]; then
       IFS=, read -ra parts <<< "${BASH_REMATCH[2]}"
       for part in "${parts[@]}"; do echo "${BASH_REMATCH[1]}$part${BASH_REMATCH[3]}"; done
@@ -20,7 +22,7 @@ named() {
 }
 
 sources() {
-  find forms vantage glimpse demo tools tests bench fuzz scripts -type f \
+  find forms vantage glimpse demo data tools tests bench fuzz scripts -type f \
        \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.cmake' -o -name '*.help' \
           -o -path 'scripts/*' \) -not -path 'fuzz/corpus/*' | sort -u
 }
