@@ -11,9 +11,9 @@
 #include <algorithm>
 
 #include "forms/form.h"
+#include "window/access.h"
 #include "window/dispatch.h"
 #include "window/keymap.h"
-#include "window/access.h"
 #include "window/surface_widget.h"
 #include "window/twips_to_pixels.h"
 #include "window/window_name.h"
