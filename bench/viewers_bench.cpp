@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "window/form_window.h"
+#include "window/access.h"
 #include "forms/picture.h"
 #include "pictures/picture_data.h"
 #include "glimpse/src/form1.h"
@@ -125,9 +125,9 @@ void VantageKeyPress(benchmark::State& state)
     Drive drive(int(state.range(1)));
     auto form = startForm<vantage::Form1>();
     form->x = float(state.range(0));
-    const double reference = referenceCopyNs(surfaceBytes(form->Picture1(0).widget()));
+    const double reference = referenceCopyNs(surfaceBytes(surfaceWidget(form->Picture1(0))));
     holdKey(*form, Qt::Key_A);  // the first frame shows the surface whole
-    PaintedArea painted(form->window());
+    PaintedArea painted(formWindow(*form));
     const auto start = Clock::now();
     std::int64_t press = 0;
     for (auto _ : state)
@@ -146,8 +146,8 @@ void GlimpseKeyPress(benchmark::State& state)
     Drive drive(int(state.range(1)));
     auto form = startForm<glimpse::Form1>();
     form->x = std::int16_t(state.range(0));
-    const double reference = referenceCopyNs(surfaceBytes(form->Picture1.widget()));
-    PaintedArea painted(form->window());
+    const double reference = referenceCopyNs(surfaceBytes(surfaceWidget(form->Picture1)));
+    PaintedArea painted(formWindow(*form));
     const auto start = Clock::now();
     std::int64_t press = 0;
     for (auto _ : state)

@@ -11,7 +11,7 @@
 #include "forms/error.h"
 #include "forms/form.h"
 #include "forms/picture.h"
-#include "window/form_window.h"
+#include "window/access.h"
 #include "forms/textinput.h"
 #include "window/program_files.h"
 #include "files/translator.h"
@@ -33,7 +33,7 @@ TEST(Program, AnErrorInLoadIsReportedAndNoWindowIsShown)
     Form form({.Caption = "broken"});
     form.Load = [] { LoadPicture("x:\\p2.bmp"); };
     EXPECT_EQ(runForm(form), 1);
-    EXPECT_FALSE(form.window().isVisible());
+    EXPECT_FALSE(formWindow(form).isVisible());
     ASSERT_EQ(recorder.errors.size(), 1u);
     EXPECT_NE(recorder.errors[0].find("file not found: x:\\p2.bmp ("), std::string::npos);
     EXPECT_NE(recorder.errors[0].find(drive.root().string()), std::string::npos);
@@ -51,13 +51,13 @@ TEST(Program, AnErrorInAKeyHandlerEndsTheLoopWithAFailureAndLaterEventsAreIgnore
     };
     QTimer::singleShot(0, [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-        QApplication::sendEvent(&box.widget(), &press);
-        QApplication::sendEvent(&box.widget(), &press);
+        QApplication::sendEvent(&surfaceWidget(box), &press);
+        QApplication::sendEvent(&surfaceWidget(box), &press);
     });
     EXPECT_EQ(runForm(form), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(recorder.errors, (std::vector<std::string>{"division by zero: 1 / di"}));
-    EXPECT_FALSE(form.window().isVisible());
+    EXPECT_FALSE(formWindow(form).isVisible());
 }
 
 TEST(Program, ClosingTheWindowEndsItWithStatusZero)
@@ -66,7 +66,7 @@ TEST(Program, ClosingTheWindowEndsItWithStatusZero)
     Form form({});
     bool loaded = false;
     form.Load = [&] { loaded = true; };
-    QTimer::singleShot(0, [&] { form.window().close(); });
+    QTimer::singleShot(0, [&] { formWindow(form).close(); });
     EXPECT_EQ(runForm(form), 0);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(recorder.errors.empty());

@@ -15,7 +15,7 @@
 #include "forms/form.h"
 #include "forms/picture.h"
 #include "forms/keys.h"
-#include "window/form_window.h"
+#include "window/access.h"
 #include "pictures/picture_data.h"
 #include "window/surface.h"
 #include "window/surface_widget.h"
@@ -48,7 +48,7 @@ struct FlipForm : Form {
     ControlArray Picture1;
 };
 
-QRgb surfacePixel(PictureBox& box, int x, int y) { return box.widget().surface().image().pixel(x, y); }
+QRgb surfacePixel(PictureBox& box, int x, int y) { return surfaceWidget(box).surface().image().pixel(x, y); }
 
 }  // namespace
 
@@ -57,14 +57,14 @@ TEST(PictureBox, GeometryIsInTwipsAndTheInnerSizeLeavesOutTheBorder)
     Form form({});
     PictureBox plain(form, {.Left = 120, .Top = 120, .Width = 6015, .Height = 6015});
     PictureBox bare(form, {.Width = 11415, .Height = 7815, .BorderStyle = BorderStyles::None});
-    EXPECT_EQ(plain.widget().geometry(), QRect(8, 8, 401, 401));
+    EXPECT_EQ(surfaceWidget(plain).geometry(), QRect(8, 8, 401, 401));
     EXPECT_EQ(plain.ScaleWidth(), 399 * 15);
     EXPECT_EQ(plain.ScaleHeight(), plain.ScaleWidth());
     EXPECT_EQ(bare.ScaleWidth(), 11415);
     EXPECT_EQ(bare.ScaleHeight(), 7815);
     bare.setLeft(240);
     bare.setTop(240);
-    EXPECT_EQ(bare.widget().geometry(), QRect(16, 16, 761, 521));
+    EXPECT_EQ(surfaceWidget(bare).geometry(), QRect(16, 16, 761, 521));
     EXPECT_EQ(bare.Left(), 240);
 }
 
@@ -113,7 +113,7 @@ TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
             form.Picture1(i).setPicture(picture);
         PictureBox& box = form.Picture1(0);
         // One corner for both surfaces, so a page flip still sees them alike.
-        EXPECT_EQ(box.widget().surface().image().size(), QSize(100, 100));
+        EXPECT_EQ(surfaceWidget(box).surface().image().size(), QSize(100, 100));
         int worst = 0;
         for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(57, 33), QPoint(98, 99)}) {
             const QRgb shown = surfacePixel(box, p.x(), p.y()), file = detail.pixel(p);
@@ -212,9 +212,9 @@ TEST(Image, WithoutStretchingThePictureIsShownAtItsOwnSizeClippedToTheControl)
     EXPECT_EQ(large.Width(), 735);
     EXPECT_EQ(large.Height(), 855);
 
-    form.window().show();
-    const QImage shown = form.window().grab().toImage();
-    form.window().hide();
+    formWindow(form).show();
+    const QImage shown = formWindow(form).grab().toImage();
+    formWindow(form).hide();
     EXPECT_EQ(shown.pixel(10 + 19, 10 + 19), qRgb(255, 0, 0));  // own size: 20 px of red
     EXPECT_EQ(shown.pixel(10 + 21, 10 + 21), qRgb(0, 0, 255));
     EXPECT_EQ(shown.pixel(10 + 48, 10 + 56), qRgb(0, 0, 255));  // the rectangle's last pixel
@@ -227,10 +227,10 @@ TEST(Image, WithoutStretchingThePictureIsShownAtItsOwnSizeClippedToTheControl)
 TEST(Form, PrintWritesNumbersDownFromTheTopLeftAndClsStartsOver)
 {
     Form form({.BackColor = Color::rgb(255, 255, 255), .Width = 3000, .Height = 3000});
-    form.window().show();
+    formWindow(form).show();
     form.Print(0);
     form.Print(-12);
-    QImage shown = form.window().grab().toImage();
+    QImage shown = formWindow(form).grab().toImage();
     const auto inkIn = [&](QRect area) {
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
@@ -242,10 +242,10 @@ TEST(Form, PrintWritesNumbersDownFromTheTopLeftAndClsStartsOver)
     EXPECT_TRUE(inkIn(QRect(0, 16, 30, 20)));
     form.Cls();
     form.Print(1);
-    shown = form.window().grab().toImage();
+    shown = formWindow(form).grab().toImage();
     EXPECT_TRUE(inkIn(QRect(0, 0, 30, 16)));
     EXPECT_FALSE(inkIn(QRect(0, 18, 60, 30)));
-    form.window().hide();
+    formWindow(form).hide();
 }
 
 // Qt starts its accessibility bridge, waiting for the session bus, when the
@@ -264,16 +264,16 @@ TEST(Form, ItsWindowIsShownBeforeItsControls)
     } order;
     FlipForm form;
     qApp->installEventFilter(&order);
-    form.window().showForm();
+    formWindow(form).showForm();
     qApp->removeEventFilter(&order);
 
     ASSERT_FALSE(order.shown.empty());
-    EXPECT_EQ(order.shown.front(), &form.window());
-    EXPECT_NE(std::find(order.shown.begin(), order.shown.end(), &form.Picture1(0).widget()), order.shown.end());
-    EXPECT_TRUE(form.Picture1(0).widget().isVisible());
-    EXPECT_FALSE(form.Picture1(1).widget().isVisible());
-    EXPECT_EQ(form.window().focusWidget(), &form.Picture1(0).widget());
-    form.window().hide();
+    EXPECT_EQ(order.shown.front(), &formWindow(form));
+    EXPECT_NE(std::find(order.shown.begin(), order.shown.end(), &surfaceWidget(form.Picture1(0))), order.shown.end());
+    EXPECT_TRUE(surfaceWidget(form.Picture1(0)).isVisible());
+    EXPECT_FALSE(surfaceWidget(form.Picture1(1)).isVisible());
+    EXPECT_EQ(formWindow(form).focusWidget(), &surfaceWidget(form.Picture1(0)));
+    formWindow(form).hide();
 }
 
 TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
@@ -290,8 +290,8 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
         form.Picture1(0).setVisible(form.Picture1(1).Visible());
         form.Picture1(1).setVisible(Boolean{bred});
     };
-    form.window().showForm();
-    QWindow* window = form.window().windowHandle();
+    formWindow(form).showForm();
+    QWindow* window = formWindow(form).windowHandle();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     for (int i = 0; i < 50; ++i)
@@ -308,7 +308,7 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
               (std::vector<std::int16_t>{KeyCodes::Shift, KeyCodes::Down, 65}));
     EXPECT_EQ(std::vector(shifts.begin() + 49, shifts.end()),
               (std::vector<std::int16_t>{0, ShiftMask::Shift, ShiftMask::Shift, 0}));
-    form.window().hide();
+    formWindow(form).hide();
 }
 
 // A page flip made by a handler changes no widget's visibility or focus
@@ -364,8 +364,8 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
         // The settings say at once what the handler made them.
         EXPECT_NE(isTrue(form.Picture1(0).Visible()), zeroWasVisible);
     };
-    form.window().showForm();
-    QWindow* window = form.window().windowHandle();
+    formWindow(form).showForm();
+    QWindow* window = formWindow(form).windowHandle();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QApplication::processEvents();
 
@@ -383,7 +383,7 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
     // Box 1 is on screen with its subject at 5..14; box 0 holds 4..13.
     ASSERT_TRUE(isTrue(form.Picture1(1).Visible()));
     ASSERT_FALSE(isTrue(form.Picture1(0).Visible()));
-    const auto greenAt = [&](int x) { return form.window().grab().toImage().pixelColor(16 + x, 16 + 15) == Qt::green; };
+    const auto greenAt = [&](int x) { return formWindow(form).grab().toImage().pixelColor(16 + x, 16 + 15) == Qt::green; };
     EXPECT_FALSE(greenAt(4));
     EXPECT_TRUE(greenAt(14));
     // Both shown: box 0 was made after box 1, so it lies on top.
@@ -397,7 +397,7 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
     EXPECT_TRUE(greenAt(14));
     QTest::keyClick(window, Qt::Key_Up);
     EXPECT_EQ(heard.back(), 1);
-    form.window().hide();
+    formWindow(form).hide();
 }
 
 // A click on the form itself, or on an Image, leaves the focus where it was;
@@ -414,15 +414,15 @@ TEST(KeyDown, AClickOnTheFormLeavesTheKeysWithTheSurface)
     form.KeyDown = [&](std::int16_t&, std::int16_t&) { heard.push_back("form"); };
     left.KeyDown = [&](std::int16_t&, std::int16_t&) { heard.push_back("left"); };
     right.KeyDown = [&](std::int16_t&, std::int16_t&) { heard.push_back("right"); };
-    form.window().showForm();
-    QWidget& window = form.window();
+    formWindow(form).showForm();
+    QWidget& window = formWindow(form);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
 
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(380, 380));  // the form
     QTest::keyClick(window.windowHandle(), Qt::Key_Up);
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(50, 250));  // the Image
     QTest::keyClick(window.windowHandle(), Qt::Key_Up);
-    QTest::mouseClick(&right.widget(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseClick(&surfaceWidget(right), Qt::LeftButton, {}, QPoint(50, 50));
     QTest::keyClick(window.windowHandle(), Qt::Key_Up);
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(380, 380));
     QTest::keyClick(window.windowHandle(), Qt::Key_Up);
@@ -430,12 +430,12 @@ TEST(KeyDown, AClickOnTheFormLeavesTheKeysWithTheSurface)
 
     // A key that reaches the form window while no widget has the focus goes
     // to the first control that can take it.
-    right.widget().clearFocus();
+    surfaceWidget(right).clearFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(&window, &press);
     EXPECT_EQ(heard.back(), "left");
-    EXPECT_TRUE(left.widget().hasFocus());
-    form.window().hide();
+    EXPECT_TRUE(surfaceWidget(left).hasFocus());
+    formWindow(form).hide();
 }
 
 TEST(KeyDown, AFormWithoutControlsThatTakeTheFocusHearsTheKeysItself)
@@ -443,12 +443,12 @@ TEST(KeyDown, AFormWithoutControlsThatTakeTheFocusHearsTheKeysItself)
     Form form({.Width = 3000, .Height = 3000});
     std::vector<std::int16_t> codes;
     form.KeyDown = [&](std::int16_t& KeyCode, std::int16_t&) { codes.push_back(KeyCode); };
-    form.window().showForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
-    QTest::mouseClick(&form.window(), Qt::LeftButton, {}, QPoint(20, 20));
-    QTest::keyClick(form.window().windowHandle(), Qt::Key_Up);
+    formWindow(form).showForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formWindow(form).windowHandle()));
+    QTest::mouseClick(&formWindow(form), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(formWindow(form).windowHandle(), Qt::Key_Up);
     EXPECT_EQ(codes, std::vector<std::int16_t>{KeyCodes::Up});
-    form.window().hide();
+    formWindow(form).hide();
 }
 
 TEST(KeyDown, ThePreviewingFormHearsTheKeyFirst)
@@ -458,11 +458,11 @@ TEST(KeyDown, ThePreviewingFormHearsTheKeyFirst)
     std::vector<std::string> order;
     form.KeyDown = [&](std::int16_t&, std::int16_t&) { order.push_back("form"); };
     box.KeyDown = [&](std::int16_t&, std::int16_t&) { order.push_back("box"); };
-    form.window().showForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
-    QTest::keyClick(form.window().windowHandle(), Qt::Key_Tab);
+    formWindow(form).showForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formWindow(form).windowHandle()));
+    QTest::keyClick(formWindow(form).windowHandle(), Qt::Key_Tab);
     form.setKeyPreview(false);
-    QTest::keyClick(form.window().windowHandle(), Qt::Key_X);
+    QTest::keyClick(formWindow(form).windowHandle(), Qt::Key_X);
     EXPECT_EQ(order, (std::vector<std::string>{"form", "box", "box"}));
-    form.window().hide();
+    formWindow(form).hide();
 }

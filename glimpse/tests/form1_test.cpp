@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "form1.h"
-#include "window/form_window.h"
+#include "window/access.h"
 #include "forms/error.h"
 #include "forms/textinput.h"
 #include "window/surface_widget.h"
@@ -88,8 +88,8 @@ TEST_F(Glimpse, StartUpReadsTheGridInRowOrderAndPlacesNothing)
     EXPECT_EQ(shown.pixel(168 + 1, 224 + 1), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(168 + 55, 224 + 55), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(160, 220), qRgb(0, 255, 0));
-    EXPECT_EQ(form.window().windowTitle(), "Form1");
-    EXPECT_FALSE(form.window().isMaximized());
+    EXPECT_EQ(formWindow(form).windowTitle(), "Form1");
+    EXPECT_FALSE(formWindow(form).isMaximized());
 }
 
 TEST_F(Glimpse, TheGridIsTheSameWhateverTheSpreadOfItemsOverLines)

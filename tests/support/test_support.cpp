@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "window/dispatch.h"
-#include "window/form_window.h"
+#include "window/access.h"
 #include "forms/form.h"
 
 #include <cstdint>
@@ -49,13 +49,13 @@ void startForm(Form& form)
 {
     if (form.Load)
         form.Load();
-    form.window().showForm();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.window().windowHandle()));
+    formWindow(form).showForm();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(formWindow(form).windowHandle()));
 }
 
 void press(Form& form, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(form.window().windowHandle(), key, modifiers);
+    QTest::keyClick(formWindow(form).windowHandle(), key, modifiers);
 }
 
 void holdKeys(Form& form, const HeldKeys& keys)
@@ -67,7 +67,7 @@ void holdKeys(Form& form, const HeldKeys& keys)
 
 void holdKey(Form& form, Qt::Key key)
 {
-    QTest::keyPress(form.window().windowHandle(), key);
+    QTest::keyPress(formWindow(form).windowHandle(), key);
     QApplication::processEvents();
 }
 
@@ -96,7 +96,7 @@ RuntimeError errorOf(const std::function<void()>& f)
 
 QImage shown(PictureBox& box)
 {
-    SurfaceWidget& widget = box.widget();
+    SurfaceWidget& widget = surfaceWidget(box);
     const int b = widget.borderWidth();
     return widget.grab(QRect(QPoint(b, b), widget.innerSize())).toImage().convertToFormat(QImage::Format_RGB32);
 }

@@ -9,7 +9,7 @@
 #include "core/program_state.h"
 #include "window/dispatch.h"
 #include "form1.h"
-#include "window/form_window.h"
+#include "window/access.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -46,7 +46,7 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     EXPECT_FALSE(programState().failed);
     EXPECT_EQ(form.x, 101.0f);
     EXPECT_TRUE(isTrue(form.Picture1(0).Visible()));  // an even number of flips
-    EXPECT_EQ(form.window().printedTexts(), QStringList{" 1 "});  // the last press went to 1
+    EXPECT_EQ(formWindow(form).printedTexts(), QStringList{" 1 "});  // the last press went to 1
     RecordProperty("memory_growth_bytes", std::to_string(afterAll - afterHundred));
     EXPECT_LT(afterAll - afterHundred, 2 << 20)
         << "memory grew from " << afterHundred << " to " << afterAll << " bytes";

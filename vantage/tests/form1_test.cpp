@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include "form1.h"
-#include "window/form_window.h"
+#include "window/access.h"
 #include "forms/error.h"
 #include "window/surface_widget.h"
 #include "test_support.h"
@@ -37,7 +37,7 @@ protected:
     // The last subject painted on a surface, in twips.
     QRectF painted(std::int16_t index)
     {
-        const QRectF r = form.Picture1(index).widget().surface().drawn().back();
+        const QRectF r = surfaceWidget(form.Picture1(index)).surface().drawn().back();
         return QRectF(r.x() * 15, r.y() * 15, r.width() * 15, r.height() * 15);
     }
 
@@ -54,9 +54,9 @@ RuntimeError loadError(vantage::Form1& form)
 
 TEST_F(Vantage, LayoutBeforeLoad)
 {
-    EXPECT_EQ(form.window().windowTitle(), QString::fromUtf8("Пробный виртуальный проект"));
-    EXPECT_EQ(form.window().settings().WindowState, WindowStates::Maximized);
-    EXPECT_FALSE(form.window().windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(formWindow(form).windowTitle(), QString::fromUtf8("Пробный виртуальный проект"));
+    EXPECT_EQ(formWindow(form).settings().WindowState, WindowStates::Maximized);
+    EXPECT_FALSE(formWindow(form).windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(isTrue(form.Picture1(0).Visible()));
     EXPECT_FALSE(isTrue(form.Picture1(1).Visible()));
     EXPECT_EQ(form.Picture1(1).Left(), 2880);
@@ -69,19 +69,19 @@ TEST_F(Vantage, StartUpEnlargesBothSurfacesAndDrawsNoSubject)
 {
     start();
     for (std::int16_t i = 0; i <= 1; ++i) {
-        EXPECT_EQ(form.Picture1(i).widget().geometry(), QRect(16, 16, 761, 521)) << i;
-        EXPECT_EQ(form.Picture1(i).widget().surface().image().pixel(5, 5), qRgb(0, 255, 0)) << i;
+        EXPECT_EQ(surfaceWidget(form.Picture1(i)).geometry(), QRect(16, 16, 761, 521)) << i;
+        EXPECT_EQ(surfaceWidget(form.Picture1(i)).surface().image().pixel(5, 5), qRgb(0, 255, 0)) << i;
     }
     EXPECT_EQ(form.x, 10);
     EXPECT_EQ(form.dimmenx, 11415);
     EXPECT_EQ(form.dimmeny, 7815);
     EXPECT_EQ(form.Image1.Picture().pixelWidth(), 16);
     // The centre shows the surface's own colour: no subject yet.
-    EXPECT_EQ(form.Picture1(0).widget().surface().image().pixel(380, 260), activeBorder);
+    EXPECT_EQ(surfaceWidget(form.Picture1(0)).surface().image().pixel(380, 260), activeBorder);
     EXPECT_EQ(visibleIndex(), 0);
     // Yellow in the margin the surfaces leave (the real window's geometry is
     // checked on a real X server).
-    EXPECT_EQ(form.window().grab().toImage().pixel(3, 3), qRgb(255, 255, 0));
+    EXPECT_EQ(formWindow(form).grab().toImage().pixel(3, 3), qRgb(255, 255, 0));
 }
 
 TEST_F(Vantage, SubjectSizeAndEdgesFollowTheDistance)
@@ -122,7 +122,7 @@ TEST_F(Vantage, EachRedrawPaintsTheHiddenSurfaceAndFlips)
         EXPECT_EQ(visibleIndex(), hiddenBefore);
         EXPECT_EQ(form.bred, hiddenBefore == 1 ? -1 : 0);
         visible.push_back(visibleIndex());
-        const QImage& shown = form.Picture1(std::int16_t(visibleIndex())).widget().surface().image();
+        const QImage& shown = surfaceWidget(form.Picture1(std::int16_t(visibleIndex()))).surface().image();
         EXPECT_EQ(shown.pixel(380, 260), qRgb(255, 0, 0));  // the subject, centred
         EXPECT_EQ(shown.pixel(5, 5), qRgb(0, 255, 0));      // over the backdrop
     }
@@ -131,7 +131,7 @@ TEST_F(Vantage, EachRedrawPaintsTheHiddenSurfaceAndFlips)
     // The previous subject is erased: a far smaller frame leaves none of it.
     form.x = 500;
     form.c(form.x);
-    const QImage& shown = form.Picture1(std::int16_t(visibleIndex())).widget().surface().image();
+    const QImage& shown = surfaceWidget(form.Picture1(std::int16_t(visibleIndex()))).surface().image();
     EXPECT_NE(shown.pixel(380 - 30, 260), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(380, 260), qRgb(255, 0, 0));
 }
@@ -181,7 +181,7 @@ TEST_F(Vantage, EveryPressPrintsTheIndexOfTheSurfaceThatReceivedIt)
     for (int i = 0; i < 5; ++i) {
         const int receiving = visibleIndex();
         press(Qt::Key_Up);
-        EXPECT_EQ(form.window().printedTexts(), QStringList{QString(" %1 ").arg(receiving)});
+        EXPECT_EQ(formWindow(form).printedTexts(), QStringList{QString(" %1 ").arg(receiving)});
     }
 }
 
@@ -189,11 +189,11 @@ TEST_F(Vantage, HeldKeysWalkTheWholeRangeWithEveryPressDrawn)
 {
     start();
     for (int i = 0; i < 36; ++i)
-        QTest::keyPress(form.window().windowHandle(), Qt::Key_Up);  // auto-repeat: no release
+        QTest::keyPress(formWindow(form).windowHandle(), Qt::Key_Up);  // auto-repeat: no release
     EXPECT_EQ(form.x, 1.0f);
     EXPECT_EQ(visibleIndex(), 0);  // 36 flips
     for (int i = 0; i < 1999; ++i)
-        QTest::keyPress(form.window().windowHandle(), Qt::Key_Down);
+        QTest::keyPress(formWindow(form).windowHandle(), Qt::Key_Down);
     EXPECT_EQ(form.x, 500.0f);
     EXPECT_EQ(visibleIndex(), 1);
     EXPECT_NEAR(painted(1).width(), 11415 * 4 * std::atan(1.0 / 500) / 3.1415, 1e-3);

@@ -18,8 +18,6 @@
 namespace forms {
 
 class Form;
-class ControlImpl;
-class SurfaceWidget;
 
 // KeyCode and Shift, passed by reference as the event gives them.
 using KeyHandler = std::function<void(std::int16_t& KeyCode, std::int16_t& Shift)>;
@@ -54,17 +52,16 @@ public:
 
     KeyHandler KeyDown;
 
-    SurfaceWidget& widget() { return *widget_; }
-    const SurfaceWidget& widget() const { return *widget_; }
+    // The runtime's side of the box, the widget that shows it; opaque here.
+    struct Impl;
 
 private:
-    friend class SurfaceWidget;  // a page flip exchanges the widgets of two boxes
     void placed(const TwipsRect& old) override;
 
     Form& form_;
     std::int16_t index_;
     forms::Picture picture_;
-    SurfaceWidget* widget_;  // a child of the form's window, the one that shows this box
+    std::unique_ptr<Impl> impl_;  // a page flip exchanges it with another box's
 };
 
 // Surfaces under one name, told apart by Index, sharing one KeyDown handler.
@@ -97,18 +94,8 @@ public:
     // otherwise the picture is shown at its own size, clipped to it.
     void setPicture(const forms::Picture& picture);
 
-    // The container's widget draws the image; these keep it informed.
-    class Host {
-    public:
-        // The image moved, changed size or picture; the old rectangle in twips.
-        virtual void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
-                                Twips oldHeight) = 0;
-        virtual void addImage(const Image& image) = 0;
-        virtual void removeImage(const Image& image) = 0;
-
-    protected:
-        ~Host() = default;
-    };
+    // The container's widget, which draws the image; opaque here.
+    class Host;
 
 private:
     Image(Host& host, const ImageSettings& settings);

@@ -11,8 +11,6 @@
 
 namespace forms {
 
-class FormWindow;
-
 class Form {
 public:
     explicit Form(const FormSettings& settings);
@@ -32,11 +30,11 @@ public:
     std::function<void()> Load;
     KeyHandler KeyDown;
 
-    FormWindow& window() { return *window_; }
-    const FormWindow& window() const { return *window_; }
+    // The runtime's side of the form, its window; opaque here.
+    struct Impl;
 
 private:
-    std::unique_ptr<FormWindow> window_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace forms

@@ -12,8 +12,7 @@
 #include "forms/form.h"
 #include "pictures/picture_data.h"
 #include "pictures/picture_load.h"
-#include "window/form_window.h"
-#include "window/surface_widget.h"
+#include "window/access.h"
 #include "window/twips_to_pixels.h"
 
 namespace forms {
@@ -22,32 +21,35 @@ PictureBox::PictureBox(Form& form, const PictureBoxSettings& settings)
     : Placement({settings.Left, settings.Top, settings.Width, settings.Height})
     , form_(form)
     , index_(settings.Index)
-    , widget_(new SurfaceWidget(form.window(), *this, settings))
+    , impl_(std::make_unique<Impl>(formWindow(form), *this, settings))
 {
     placed(rect());
 }
 
-PictureBox::~PictureBox()
-{
-    delete widget_;
-}
+PictureBox::~PictureBox() = default;
 
 void PictureBox::placed(const TwipsRect&)
 {
-    widget_->setGeometry(pixelRect(Left(), Top(), Width(), Height()));
+    surfaceWidget(*this).setGeometry(pixelRect(Left(), Top(), Width(), Height()));
 }
 
-Twips PictureBox::ScaleWidth() const { return float(widget_->innerSize().width()) * twipsPerPixel; }
-Twips PictureBox::ScaleHeight() const { return float(widget_->innerSize().height()) * twipsPerPixel; }
+Twips PictureBox::ScaleWidth() const
+{
+    return float(surfaceWidget(*this).innerSize().width()) * twipsPerPixel;
+}
+Twips PictureBox::ScaleHeight() const
+{
+    return float(surfaceWidget(*this).innerSize().height()) * twipsPerPixel;
+}
 
 Boolean PictureBox::Visible() const
 {
-    return toBoolean(widget_->isShown());
+    return toBoolean(surfaceWidget(*this).isShown());
 }
 
 void PictureBox::setVisible(Boolean value)
 {
-    form_.window().setControlVisible(widget_, isTrue(value));
+    formWindow(form_).setControlVisible(&surfaceWidget(*this), isTrue(value));
 }
 
 void PictureBox::setPicture(const forms::Picture& picture)
@@ -59,21 +61,23 @@ void PictureBox::setPicture(const forms::Picture& picture)
     const PictureData* backdrop = picture_.data();
     if (backdrop && backdrop->keepsOnlyHalves()) {
         if (backdrop->corner().isEmpty()) {
-            QSize corner = widget_->innerSize();
+            QSize corner = surfaceWidget(*this).innerSize();
             for (const QScreen* screen : QGuiApplication::screens())
                 corner = corner.expandedTo(screen->size());
             backdrop->keepCorner(loadPictureCorner(picture_.source(), corner));
         }
         backdrop = backdrop->corner().data();
     }
-    widget_->surface().setBackdrop(backdrop);
-    widget_->showChanges();
+    SurfaceWidget& widget = surfaceWidget(*this);
+    widget.surface().setBackdrop(backdrop);
+    widget.showChanges();
 }
 
 void PictureBox::Cls()
 {
-    widget_->surface().cls();
-    widget_->showChanges();
+    SurfaceWidget& widget = surfaceWidget(*this);
+    widget.surface().cls();
+    widget.showChanges();
 }
 
 void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
@@ -81,8 +85,9 @@ void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single
 {
     if (!picture.data())
         raise(ErrorCode::NotAPicture, translatedText(QT_TRANSLATE_NOOP("forms", "PaintPicture was given no picture")));
-    widget_->surface().paintPicture(*picture.data(), logicalRect(left, top, width, height));
-    widget_->showChanges();
+    SurfaceWidget& widget = surfaceWidget(*this);
+    widget.surface().paintPicture(*picture.data(), logicalRect(left, top, width, height));
+    widget.showChanges();
 }
 
 ControlArray::ControlArray(Form& form, std::initializer_list<PictureBoxSettings> elements)
@@ -113,12 +118,12 @@ const PictureBox& ControlArray::operator()(std::int16_t index) const
 }
 
 Image::Image(Form& container, const ImageSettings& settings)
-    : Image(container.window().images(), settings)
+    : Image(formWindow(container).images(), settings)
 {
 }
 
 Image::Image(PictureBox& container, const ImageSettings& settings)
-    : Image(container.widget().images(), settings)
+    : Image(surfaceWidget(container).images(), settings)
 {
 }
 

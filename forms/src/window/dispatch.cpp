@@ -10,7 +10,7 @@
 #include "core/program_state.h"
 #include "forms/error.h"
 #include "forms/form.h"
-#include "window/form_window.h"
+#include "window/access.h"
 
 namespace forms {
 
@@ -70,7 +70,7 @@ int runForm(Form& startup)
     dispatch(startup.Load);
     if (programState().failed)
         return 1;
-    startup.window().showForm();
+    formWindow(startup).showForm();
     const int status = QApplication::exec();
     return programState().failed ? 1 : status;
 }

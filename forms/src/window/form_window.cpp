@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "forms/form.h"
+#include "window/access.h"
 #include "window/dispatch.h"
 #include "window/keymap.h"
 #include "window/surface_widget.h"
@@ -205,7 +206,7 @@ void FormWindow::applyVisibilityChanges()
 
     // The keys stay with a visible control: the one that had them if it is
     // still shown, else the first in tab order.
-    if (focusLost_ || (focusedBox && !focusedBox->widget().isShown()))
+    if (focusLost_ || (focusedBox && !surfaceWidget(*focusedBox).isShown()))
         focusFirstControl();
 }
 

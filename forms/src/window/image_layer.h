@@ -13,6 +13,19 @@ class QWidget;
 
 namespace forms {
 
+// What an Image tells its container's widget, which draws it.
+class Image::Host {
+public:
+    // The image moved, changed size or picture; the old rectangle in twips.
+    virtual void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
+                            Twips oldHeight) = 0;
+    virtual void addImage(const Image& image) = 0;
+    virtual void removeImage(const Image& image) = 0;
+
+protected:
+    ~Host() = default;
+};
+
 class ImageLayer : public Image::Host {
 public:
     // `origin`: where the container's inner area starts in the widget.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "window/access.h"
 #include "window/dispatch.h"
 #include "window/form_window.h"
 
@@ -54,7 +55,7 @@ bool SurfaceWidget::canExchangeWith(const SurfaceWidget& other) const
 
 void SurfaceWidget::exchangeWith(SurfaceWidget& other)
 {
-    std::swap(box_->widget_, other.box_->widget_);
+    PictureBox::Impl::exchange(*box_, *other.box_);
     std::swap(box_, other.box_);
     std::swap(tabIndex_, other.tabIndex_);
     std::swap(shown_, other.shown_);
