@@ -37,7 +37,12 @@ FormWindow::FormWindow(Form& form, const FormSettings& settings)
     setGeometry(pixelRect(settings.Left, settings.Top, settings.Width, settings.Height));
 }
 
-FormWindow::~FormWindow() = default;
+FormWindow::~FormWindow()
+{
+    // A control is a member of its form's viewer and goes before the form;
+    // one left here would be deleted by Qt as well.
+    Q_ASSERT(controls_.empty());
+}
 
 void FormWindow::addControl(SurfaceWidget* control)
 {
@@ -170,7 +175,7 @@ void FormWindow::applyVisibilityChanges()
     bool exchanged = false;
     for (auto s = shown.begin(); s != shown.end();) {
         const auto h = std::find_if(hidden.begin(), hidden.end(),
-                                    [&](SurfaceWidget* candidate) { return exchangeBoxes(*s, candidate); });
+                                    [&](SurfaceWidget* candidate) { return tryExchangeBoxes(*s, candidate); });
         if (h == hidden.end()) {
             ++s;
             continue;
@@ -228,7 +233,7 @@ void FormWindow::stackByRank()
         control->raise();
 }
 
-bool FormWindow::exchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden)
+bool FormWindow::tryExchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden)
 {
     // `hidden` is on screen and its box is to go; `shown` is off screen and
     // its box is to come. Next to each other in the stacking order, their
@@ -262,13 +267,22 @@ void FormWindow::deliverKey(const QKeyEvent& event, const KeyHandler& target)
     std::int16_t keyCode = virtualKey(event.key(), event.modifiers());
     std::int16_t shift = shiftState(event.modifiers());
     // What the handlers show and hide takes effect once they are done.
-    inHandler_ = true;
-    if (keyPreview_ && form_.KeyDown && &target != &form_.KeyDown)
-        dispatch([&] { form_.KeyDown(keyCode, shift); });
-    if (target)
-        dispatch([&] { target(keyCode, shift); });
-    inHandler_ = false;
-    applyVisibilityChanges();
+    struct HandlerRunning {
+        FormWindow& window;
+        explicit HandlerRunning(FormWindow& w) : window(w) { window.inHandler_ = true; }
+        ~HandlerRunning()
+        {
+            window.inHandler_ = false;
+            window.applyVisibilityChanges();
+        }
+    };
+    {
+        const HandlerRunning running(*this);
+        if (keyPreview_ && form_.KeyDown && &target != &form_.KeyDown)
+            dispatch([&] { form_.KeyDown(keyCode, shift); });
+        if (target)
+            dispatch([&] { target(keyCode, shift); });
+    }
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
@@ -329,12 +343,20 @@ QStringList FormWindow::printedTexts() const
     return texts;
 }
 
+void FormWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        recentTexts_.clear();  // laid out in the old font
+    QWidget::changeEvent(event);
+}
+
 void FormWindow::prepareFont()
 {
     // The first text printed would load the font and draw its glyphs; the
     // figures and signs of printed numbers are drawn once now, off screen,
     // which leaves them in the glyph cache that every window shares.
     QImage scratch(1, 1, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(devicePixelRatioF());
     QPainter painter(&scratch);
     painter.setFont(font());
     painter.drawText(QPointF(0, QFontMetricsF(font()).ascent()), QStringLiteral("-0123456789.E+ "));

@@ -28,6 +28,9 @@ public:
     void setKeyPreview(bool on) { keyPreview_ = on; }
 
     void addControl(SurfaceWidget* control);
+    // The next control's place in the order the controls were made, which
+    // is their stacking order.
+    int nextRank() { return nextRank_++; }
     void removeControl(SurfaceWidget* control);
 
     // Shows the window as its settings say and gives the focus to the first
@@ -53,11 +56,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyVisibilityChanges();
-    bool exchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden);
+    // Exchanges the two widgets' boxes when it can (see applyVisibilityChanges).
+    bool tryExchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden);
     void stackByRank();
     void sortControls();
     void prepareForKeys();
@@ -89,6 +94,7 @@ private:
     bool focusLost_ = false;
     bool prepared_ = false;
     bool inHandler_ = false;
+    int nextRank_ = 0;
     std::vector<SurfaceWidget*> visibilityChanges_;  // shown or hidden by the running handler
 };
 

@@ -20,7 +20,7 @@ SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureB
     , borderStyle_(settings.BorderStyle)
     , tabIndex_(settings.TabIndex)
     , shown_(settings.Visible)
-    , rank_(int(window.children().size()))
+    , rank_(window.nextRank())
     , surface_(QColor::fromRgb(settings.BackColor.toRgb()))
     , images_(*this, QPoint(borderWidth(), borderWidth()))
 {
@@ -71,9 +71,10 @@ void SurfaceWidget::prepare()
 
 void SurfaceWidget::showChanges()
 {
-    // Nothing to show while hidden: the surface is built when it is first
-    // drawn on or shown, not at start-up for a surface nobody sees yet.
-    // (Showing it repaints what changed meanwhile.)
+    // Nothing to show while hidden: showing it repaints what changed
+    // meanwhile. (Its pixels are not built for this either: that waits
+    // until it is drawn on, shown, or the window is idle after its first
+    // frame.)
     if (!isVisible()) {
         surface_.forgetDamage();
         return;

@@ -30,6 +30,8 @@ public:
     // Whether this widget can take over `other`'s box and give it its own
     // (the same rectangle and border, no Images on either): a page flip then
     // changes no widget's visibility.
+    // (Images are excluded because each Image keeps the layer of the widget
+    // that showed its box when it was made.)
     bool canExchangeWith(const SurfaceWidget& other) const;
     void exchangeWith(SurfaceWidget& other);
     int borderWidth() const { return borderStyle_ == BorderStyles::FixedSingle ? 1 : 0; }
