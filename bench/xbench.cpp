@@ -13,6 +13,14 @@
 //       it, the pointer is parked outside it (or in the screen's far
 //       corner when it fills the screen), and a press is sent every MS
 //       milliseconds, each one's CPU time read when the next is due
+//   xbench hold <ms> <per second> [--size WxH] <program> [args...]
+//       Down held for <ms> with the server's autorepeat at <per second>
+//       (the first repeat after 250 ms): how many presses the window got,
+//       and the delay from each press to the first drawing after it, by
+//       the server's own timestamps
+// Qt's headers (through the harness) before Xlib's, whose macros they use.
+#include "x_held_key.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -263,8 +271,9 @@ long long takeDamagedArea(Display* display, int damageEvent)
 }
 
 // Gives the window the keyboard as a window manager does, and moves the
-// pointer off it, so that no enter or leave event reaches the program.
-void focusLikeAWindowManager(Display* display, Window window, const XWindowAttributes& attributes)
+// pointer off it, so that no enter or leave event reaches the program;
+// false when the window fills the screen and the pointer is in its corner.
+bool focusLikeAWindowManager(Display* display, Window window, const XWindowAttributes& attributes)
 {
     const Screen* screen = DefaultScreenOfDisplay(display);
     int x = screen->width - 1, y = screen->height - 1;
@@ -275,6 +284,7 @@ void focusLikeAWindowManager(Display* display, Window window, const XWindowAttri
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
+    return x >= attributes.x + attributes.width || y >= attributes.y + attributes.height;
 }
 
 int keys(Display* display, int presses, int width, int height, int pacedMs, char** program)
@@ -299,8 +309,9 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
     waitForIdle(pid, 0.3);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
+    bool pointerOutside = false;
     if (pacedMs > 0) {
-        focusLikeAWindowManager(display, window, attributes);
+        pointerOutside = focusLikeAWindowManager(display, window, attributes);
         waitForIdle(pid, 0.3);
     }
     // Every rectangle the program draws into its window, as it draws it.
@@ -337,7 +348,10 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
     std::printf("  %-40s window %d x %d: %d presses%s, CPU per press median %.3f ms, p99 %.3f, "
                 "max %.3f (press %d), min %.3f",
                 program[0], attributes.width, attributes.height, presses,
-                pacedMs > 0 ? " paced, focused, pointer outside" : "", c.median, c.p99, c.max,
+                pacedMs <= 0     ? ""
+                : pointerOutside ? " paced, focused, pointer outside"
+                                 : " paced, focused, pointer in the far corner",
+                c.median, c.p99, c.max,
                 int(worst) + 1, c.min);
     if (pacedMs <= 0)
         std::printf(", latency median %.3f ms", l.median);
@@ -346,10 +360,64 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
     return 0;
 }
 
+// The delay from each press to the first drawing after it, in the server's
+// milliseconds; a press the next one overtook before any drawing is left
+// out, its frame replaced before it could show.
+std::vector<double> pressToFrame(const support::HeldKey& held)
+{
+    std::vector<double> delays;
+    for (std::size_t i = 0; i < held.presses.size(); ++i) {
+        const auto frame = std::lower_bound(held.frames.begin(), held.frames.end(), held.presses[i]);
+        if (frame == held.frames.end())
+            break;
+        if (i + 1 < held.presses.size() && held.presses[i + 1] <= *frame)
+            continue;
+        delays.push_back(double(*frame - held.presses[i]));
+    }
+    return delays;
+}
+
+int hold(Display* display, int ms, int perSecond, int width, int height, char** program)
+{
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    const pid_t pid = launch(program);
+    Window window = 0;
+    if (waitForMap(display, window, 10) < 0) {
+        std::fprintf(stderr, "xbench: %s mapped no window\n", program[0]);
+        stop(pid);
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    if (width > 0)
+        resizeTo(display, window, width, height);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    focusLikeAWindowManager(display, window, attributes);
+    waitForIdle(pid, 0.3);
+    const double cpuBefore = cpuSeconds(pid);
+    const support::HeldKey held = support::holdKeyWatched(DisplayString(display), "Down", ms,
+                                                          {.delayMs = 250, .perSecond = perSecond});
+    const double cpu = (cpuSeconds(pid) - cpuBefore) * 1000;
+    stop(pid);
+    if (!held.failure.isEmpty()) {
+        std::fprintf(stderr, "xbench: %s\n", qPrintable(held.failure));
+        return 1;
+    }
+    const std::vector<double> delays = pressToFrame(held);
+    const Summary d = summarize(delays);
+    std::printf("  %-40s window %d x %d: Down held %d ms at %d a second: %zu presses, %zu drawn, "
+                "press to frame median %.0f ms, p99 %.0f, max %.0f; CPU %.1f ms a press\n",
+                program[0], attributes.width, attributes.height, ms, perSecond, held.presses.size(),
+                delays.size(), d.median, d.p99, d.max, held.presses.empty() ? 0.0 : cpu / held.presses.size());
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: xbench startup <runs> <reference> [args...] -- <program> [args...]\n"
-                         "       xbench keys <presses> [--size WxH] [--paced MS] <program> [args...]\n");
+                         "       xbench keys <presses> [--size WxH] [--paced MS] <program> [args...]\n"
+                         "       xbench hold <ms> <per second> [--size WxH] <program> [args...]\n");
     return 2;
 }
 
@@ -364,6 +432,8 @@ int main(int argc, char** argv)
     char** program = nullptr;
     int width = 0, height = 0, pacedMs = 0;
     const bool startupMode = std::strcmp(argv[1], "startup") == 0;
+    const bool holdMode = std::strcmp(argv[1], "hold") == 0;
+    int perSecond = 0;
     if (startupMode) {
         for (char** arg = rest; *arg; ++arg)
             if (std::strcmp(*arg, "--") == 0) {
@@ -373,7 +443,12 @@ int main(int argc, char** argv)
             }
         if (!program || !*program || !*rest)
             return usage();
-    } else if (std::strcmp(argv[1], "keys") == 0) {
+    } else if (holdMode || std::strcmp(argv[1], "keys") == 0) {
+        if (holdMode) {
+            if ((perSecond = std::atoi(rest[0])) <= 0 || perSecond > 1000 || !rest[1])
+                return usage();
+            ++rest;
+        }
         if (std::strcmp(rest[0], "--size") == 0) {
             if (!rest[1] || std::sscanf(rest[1], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
                 return usage();
@@ -396,6 +471,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int status = startupMode ? startup(display, count, rest, program)
+                       : holdMode  ? hold(display, count, perSecond, width, height, program)
                                    : keys(display, count, width, height, pacedMs, program);
     XCloseDisplay(display);
     return status;

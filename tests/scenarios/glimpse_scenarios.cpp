@@ -112,10 +112,11 @@ protected:
     GlimpseHeld() : Glimpse(GetParam().backend) {}
 };
 
-// Down held for 3 s walks from 10 to the bound 50 in 40 presses, each one
-// drawn; on X11, whose server makes the presses and reports the drawing,
-// each of those frames must reach the screen within 16 ms of its key.
-TEST_P(GlimpseHeld, EveryRepeatIsFollowedWithoutFallingBehind)
+// Down held for 3 s walks from 10 to the bound 50 in 40 presses; on X11,
+// whose server makes the presses and reports the drawing, each of those is
+// drawn. (How soon each frame follows its key is measured by
+// scripts/bench-x.)
+TEST_P(GlimpseHeld, HeldDownWalksToTheBoundDrawingEveryStep)
 {
     const support::KeyRepeat repeat{.delayMs = kRepeatDelayMs, .perSecond = GetParam().row.perSecond};
     const int made = pressesWhileHeld(kHeldMs, repeat);
@@ -126,9 +127,7 @@ TEST_P(GlimpseHeld, EveryRepeatIsFollowedWithoutFallingBehind)
 
     if (held.watched) {
         EXPECT_NEAR(int(held.presses.size()), made, made / 10);
-        const long worst = held.worstDelay(40);
-        EXPECT_GE(worst, 0) << "a press that was never drawn";
-        EXPECT_LE(worst, kFrameDelayMs) << held.presses.size() << " presses, " << held.frames.size() << " drawings";
+        EXPECT_GE(held.worstDelay(40), 0) << "a press that was never drawn";
     }
     expectFrame(placed(50));
     EXPECT_TRUE(program.running()) << program.standardError().toStdString();

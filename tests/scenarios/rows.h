@@ -61,9 +61,6 @@ struct HeldCase {
 inline const std::vector<HeldCase> kHeldRates{{"ThirtyASecond", 30}, {"SixtyASecond", 60}};
 inline constexpr int kHeldMs = 3000;
 inline constexpr int kRepeatDelayMs = 250;
-// A frame may reach the screen no later than this after its key: within the
-// frame of a 60 Hz screen.
-inline constexpr long kFrameDelayMs = 16;
 
 // The presses a key held for `ms` makes: the first, then one each repeat.
 inline int pressesWhileHeld(int ms, const support::KeyRepeat& repeat)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # docs/architecture.md is the map a newcomer reads first: it must name every
-# source file once by its path from the top of the tree (a pair may be
-# written `folder/name.{h,cpp}`), and every path it names must exist.
+# source file by its path from the top of the tree (a pair may be written
+# `folder/name.{h,cpp}`), and every path it names must exist.
 set -euo pipefail
 ROOT=${1:?usage: architecture_names_every_file.sh <source folder>}
 cd "$ROOT"
@@ -28,6 +28,11 @@ sources() {
 }
 
 status=0
+# A room's view (forms/CMakeLists.txt) is only kept when includes go through
+# it: a path relative to the including file would walk around it.
+if grep -rn '#include "\.\./' forms/src; then
+  echo "a file of the runtime includes by a relative path, past its room's view"; status=1
+fi
 while read -r path; do
   [ -e "$path" ] || { echo "$DOC names $path, which is not in the tree"; status=1; }
 done < <(named)

@@ -53,7 +53,7 @@ HeldKey holdKeyWatched(const QString& display, const QString& keysym, int ms, Ke
         held.failure = "cannot open display " + display;
         return held;
     }
-    XSetErrorHandler(ignoreErrors);
+    const auto previousHandler = XSetErrorHandler(ignoreErrors);
     int damageEvent = 0, damageError = 0, opcode = 0, xkbEvent = 0, xkbError = 0;
     int major = XkbMajorVersion, minor = XkbMinorVersion;
     unsigned oldDelay = 0, oldInterval = 0;
@@ -88,6 +88,7 @@ HeldKey holdKeyWatched(const QString& display, const QString& keysym, int ms, Ke
         held.watched = true;
     }
     XCloseDisplay(x);
+    XSetErrorHandler(previousHandler);
     std::sort(held.frames.begin(), held.frames.end());
     return held;
 }
