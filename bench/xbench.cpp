@@ -270,6 +270,34 @@ long long takeDamagedArea(Display* display, int damageEvent)
     return area;
 }
 
+struct Started {
+    pid_t pid = 0;  // 0 when it showed no window
+    Window window = 0;
+    XWindowAttributes attributes{};
+};
+
+// Starts the program, waits for its window, gives it the size asked for
+// (none: its own) and waits until the program is idle.
+Started startAndMap(Display* display, char** program, int width, int height)
+{
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    Started started;
+    const pid_t pid = launch(program);
+    if (waitForMap(display, started.window, 10) < 0) {
+        std::fprintf(stderr, "xbench: %s mapped no window\n", program[0]);
+        stop(pid);
+        return {};
+    }
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    if (width > 0)
+        resizeTo(display, started.window, width, height);
+    waitForIdle(pid, 0.3);
+    XGetWindowAttributes(display, started.window, &started.attributes);
+    started.pid = pid;
+    return started;
+}
+
 // Gives the window the keyboard as a window manager does, and moves the
 // pointer off it, so that no enter or leave event reaches the program;
 // false when the window fills the screen and the pointer is in its corner.
@@ -294,21 +322,12 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
         std::fprintf(stderr, "xbench: the X server has no DAMAGE extension\n");
         return 1;
     }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, True);
-    const pid_t pid = launch(program);
-    Window window = 0;
-    if (waitForMap(display, window, 10) < 0) {
-        std::fprintf(stderr, "xbench: %s mapped no window\n", program[0]);
-        stop(pid);
+    const Started started = startAndMap(display, program, width, height);
+    if (!started.pid)
         return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
-    if (width > 0)
-        resizeTo(display, window, width, height);
-    waitForIdle(pid, 0.3);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
+    const pid_t pid = started.pid;
+    const Window window = started.window;
+    XWindowAttributes attributes = started.attributes;
     bool pointerOutside = false;
     if (pacedMs > 0) {
         pointerOutside = focusLikeAWindowManager(display, window, attributes);
@@ -379,21 +398,12 @@ std::vector<double> pressToFrame(const support::HeldKey& held)
 
 int hold(Display* display, int ms, int perSecond, int width, int height, char** program)
 {
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, True);
-    const pid_t pid = launch(program);
-    Window window = 0;
-    if (waitForMap(display, window, 10) < 0) {
-        std::fprintf(stderr, "xbench: %s mapped no window\n", program[0]);
-        stop(pid);
+    const Started started = startAndMap(display, program, width, height);
+    if (!started.pid)
         return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
-    if (width > 0)
-        resizeTo(display, window, width, height);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
-    focusLikeAWindowManager(display, window, attributes);
+    const pid_t pid = started.pid;
+    XWindowAttributes attributes = started.attributes;
+    focusLikeAWindowManager(display, started.window, attributes);
     waitForIdle(pid, 0.3);
     const double cpuBefore = cpuSeconds(pid);
     const support::HeldKey held = support::holdKeyWatched(DisplayString(display), "Down", ms,
