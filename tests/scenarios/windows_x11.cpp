@@ -43,6 +43,21 @@ TEST_F(VantageX11, OpensMaximizedAndYellowWithoutMaximizeButtonAndNothingDrawn)
     }
 }
 
+// A tool that destroys the window rather than asking it to close leaves no
+// window to show and no close to act on: the program ends as after a close,
+// instead of waiting for ever with no window.
+TEST_F(VantageX11, AWindowDestroyedByAnotherProgramEndsItAsAClose)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndShowFirstFrame());
+    const unsigned long window = x11Display().waitForWindow("^" + title + "$");
+    pressKeys({"Up"});
+    const support::ToolResult destroyed = support::runTool("xdotool", {"windowclose", QString::number(window)});
+    ASSERT_EQ(destroyed.exitCode, 0) << destroyed.err.toStdString();
+    ASSERT_TRUE(program.waitForExit(10000)) << "still running with its window gone";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.standardError().toStdString(), "");
+}
+
 class GlimpseX11 : public Glimpse {
 protected:
     GlimpseX11() : Glimpse(Backend::X11) {}

@@ -16,6 +16,7 @@
 #include "window/keymap.h"
 #include "window/surface_widget.h"
 #include "window/twips_to_pixels.h"
+#include "window/window_gone.h"
 #include "window/window_name.h"
 
 namespace forms {
@@ -86,6 +87,7 @@ SurfaceWidget* FormWindow::firstFocusableControl() const
 void FormWindow::showForm()
 {
     writeWindowName(*this);  // before the window is shown, where tools look for it
+    endWhenDestroyedByOthers(*this);
     // The first widget shown makes Qt start its accessibility bridge, which
     // waits for a connection to the session bus. Shown with the window, a
     // control is shown before the window is mapped, and the window waits

@@ -1,0 +1,48 @@
+#include "window/window_gone.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+namespace forms {
+
+namespace {
+
+class DestroyWatch : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyWatch(xcb_window_t window) : window_(window) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY
+            || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != window_)
+            return false;
+        // Qt's own window is gone: nothing of it is to be touched again.
+        QCoreApplication::exit(0);
+        return true;
+    }
+
+private:
+    xcb_window_t window_;
+};
+
+}  // namespace
+
+void endWhenDestroyedByOthers(QWidget& window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    static DestroyWatch* watch = nullptr;  // one form window a program
+    if (watch)
+        return;
+    watch = new DestroyWatch(xcb_window_t(window.winId()));
+    QCoreApplication::instance()->installNativeEventFilter(watch);
+}
+
+}  // namespace forms
