@@ -379,23 +379,6 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
     return 0;
 }
 
-// The delay from each press to the first drawing after it, in the server's
-// milliseconds; a press the next one overtook before any drawing is left
-// out, its frame replaced before it could show.
-std::vector<double> pressToFrame(const support::HeldKey& held)
-{
-    std::vector<double> delays;
-    for (std::size_t i = 0; i < held.presses.size(); ++i) {
-        const auto frame = std::lower_bound(held.frames.begin(), held.frames.end(), held.presses[i]);
-        if (frame == held.frames.end())
-            break;
-        if (i + 1 < held.presses.size() && held.presses[i + 1] <= *frame)
-            continue;
-        delays.push_back(double(*frame - held.presses[i]));
-    }
-    return delays;
-}
-
 int hold(Display* display, int ms, int perSecond, int width, int height, char** program)
 {
     const Started started = startAndMap(display, program, width, height);
@@ -414,7 +397,10 @@ int hold(Display* display, int ms, int perSecond, int width, int height, char** 
         std::fprintf(stderr, "xbench: %s\n", qPrintable(held.failure));
         return 1;
     }
-    const std::vector<double> delays = pressToFrame(held);
+    std::vector<long> drawn = held.delays();
+    if (!drawn.empty() && drawn.back() < 0)
+        drawn.pop_back();  // the presses from there on got no frame
+    const std::vector<double> delays(drawn.begin(), drawn.end());
     const Summary d = summarize(delays);
     std::printf("  %-40s window %d x %d: Down held %d ms at %d a second: %zu presses, %zu drawn, "
                 "press to frame median %.0f ms, p99 %.0f, max %.0f; CPU %.1f ms a press\n",

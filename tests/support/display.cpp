@@ -13,19 +13,29 @@
 
 namespace support {
 
-long HeldKey::worstDelay(std::size_t firstPresses) const
+std::vector<long> HeldKey::delays(std::size_t firstPresses) const
 {
-    long worst = 0;
+    std::vector<long> result;
     const std::size_t count = std::min(firstPresses, presses.size());
     for (std::size_t i = 0; i < count; ++i) {
         const auto frame = std::lower_bound(frames.begin(), frames.end(), presses[i]);
-        if (frame == frames.end())
-            return -1;
+        if (frame == frames.end()) {
+            result.push_back(-1);
+            break;
+        }
         const bool overtaken = i + 1 < presses.size() && presses[i + 1] <= *frame;
         if (!overtaken)
-            worst = std::max(worst, *frame - presses[i]);
+            result.push_back(*frame - presses[i]);
     }
-    return worst;
+    return result;
+}
+
+long HeldKey::worstDelay(std::size_t firstPresses) const
+{
+    const std::vector<long> all = delays(firstPresses);
+    if (!all.empty() && all.back() < 0)
+        return -1;
+    return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
 }
 
 namespace {

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace support {
@@ -79,10 +80,12 @@ struct HeldKey {
     bool watched = false;       // whether `presses` and `frames` were seen
     std::vector<long> presses;  // the display's milliseconds, in order
     std::vector<long> frames;   // the same clock, in order
-    // The longest from one of the first `firstPresses` presses to the first
-    // drawing after it; a press that the next one overtook before any
-    // drawing is left out (its frame was replaced before it could show).
-    // -1 when a press got no drawing at all.
+    // From each of the first `firstPresses` presses to the first drawing
+    // after it, in order. A press that the next one overtook before any
+    // drawing is left out (its frame was replaced before it could show); a
+    // press that got no drawing at all ends the list with -1.
+    std::vector<long> delays(std::size_t firstPresses = SIZE_MAX) const;
+    // The longest of those; -1 when a press got no drawing at all.
     long worstDelay(std::size_t firstPresses) const;
 };
 

@@ -161,6 +161,8 @@ void FormWindow::setControlVisible(SurfaceWidget* control, bool visible)
 
 void FormWindow::applyVisibilityChanges()
 {
+    if (visibilityChanges_.empty() && !focusLost_)
+        return;  // a handler that showed and hid nothing
     std::vector<SurfaceWidget*> changed;
     changed.swap(visibilityChanges_);
     const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
@@ -226,11 +228,10 @@ void FormWindow::stackByRank()
     for (QObject* child : children())
         if (auto control = std::find(controls_.begin(), controls_.end(), child); control != controls_.end())
             stacked.push_back(*control);
-    if (std::is_sorted(stacked.begin(), stacked.end(),
-                       [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); }))
+    const auto byRank = [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); };
+    if (std::is_sorted(stacked.begin(), stacked.end(), byRank))
         return;
-    std::sort(stacked.begin(), stacked.end(),
-              [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); });
+    std::sort(stacked.begin(), stacked.end(), byRank);
     for (SurfaceWidget* control : stacked)
         control->raise();
 }
