@@ -20,6 +20,7 @@
 #include "pictures/messages.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
+#include "pictures/smooth_scale.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -286,6 +287,32 @@ TEST(PictureDrawing, EnlargingInterpolatesSmoothly)
     const int middle = qGray(surface.pixel(100, 5));
     EXPECT_GT(middle, 100);
     EXPECT_LT(middle, 155);
+}
+
+// The scaling a key press draws with: at the picture's own size it copies
+// every pixel exactly, and a translucent picture stays a valid
+// premultiplied one (no channel above its alpha) at any size.
+TEST(PictureDrawing, SmoothScalingCopiesAtItsOwnSizeAndKeepsAlphaPremultiplied)
+{
+    QImage noise = fixtures::noiseImage(37, 23).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            const QRgb p = noise.pixel(x, y);
+            noise.setPixel(x, y, qPremultiply(qRgba(qRed(p), qGreen(p), qBlue(p), (x * 7 + y * 11) % 256)));
+        }
+    for (const QSize size : {QSize(37, 23), QSize(20, 11), QSize(80, 61), QSize(1, 1), QSize(37, 1)}) {
+        QImage scaled(size, noise.format());
+        smoothScale(noise, scaled);
+        if (size == noise.size()) {
+            EXPECT_EQ(scaled, noise);
+        }
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = scaled.pixel(x, y);
+                ASSERT_LE(std::max({qRed(p), qGreen(p), qBlue(p)}), qAlpha(p))
+                    << size.width() << " x " << size.height() << " at " << x << ", " << y;
+            }
+    }
 }
 
 // No memory for the scaled copy is the runtime error, and the painter it

@@ -11,6 +11,7 @@
 #include "forms/error.h"
 #include "pictures/average_rows.h"
 #include "pictures/huge_page_image.h"
+#include "pictures/smooth_scale.h"
 
 namespace forms {
 
@@ -178,6 +179,17 @@ const std::vector<QImage>& PictureData::levels() const
     return levels_;
 }
 
+void PictureData::prepareToShrinkTo(QSize largest) const
+{
+    const std::vector<QImage>& all = levels();
+    // Every level from the one the largest size is scaled from down can be
+    // shrunk from: together a third more than that level.
+    const QImage& top = levelFor(largest.width(), largest.height());
+    for (auto level = all.begin() + (&top - all.data()); level != all.end(); ++level)
+        if (level->width() > 1 || level->height() > 1)
+            filtered(*level);
+}
+
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const
 {
     const QImage* chosen = &levels_.front();
@@ -202,10 +214,7 @@ const QImage& PictureData::scaled(QSize size) const
         scaled_ = QImage();  // the old copy goes before the new one is made
         scaledSize_ = QSize();
         scaled_ = requirePixels(QImage(size, source.format()), size, description_);
-        QPainter painter(&scaled_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), source);
+        smoothScale(source, scaled_);
         scaledSize_ = size;
     }
     return scaled_;
@@ -249,8 +258,10 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
         // Scaled once at device resolution (a redraw at the same size costs
         // a copy) and placed on whole device pixels, the nearest, so the
         // centre stays within half a pixel.
-        QImage copy = scaled(size);
-        copy.setDevicePixelRatio(ratio);
+        const QImage& copy = scaled(size);
+        // Set on the copy kept, not on a second handle to it: that would
+        // copy its pixels on every draw.
+        scaled_.setDevicePixelRatio(ratio);
         const QPointF snapped(std::round(device.x()) / ratio, std::round(device.y()) / ratio);
         painter.setTransform(QTransform());
         painter.drawImage(snapped, copy);

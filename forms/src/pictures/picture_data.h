@@ -48,6 +48,11 @@ public:
     void keepCorner(Picture corner) const { corner_ = std::move(corner); }
     // Every level, the largest first, down to one pixel.
     const std::vector<QImage>& levels() const;
+    // Makes now all that drawing the picture at any size up to `largest`
+    // (device pixels) starts from: the smaller levels and the filtered
+    // copies of those it is shrunk from. Made at a key press instead, the
+    // filtering of a large level takes longer than a frame.
+    void prepareToShrinkTo(QSize largest) const;
 
     // The level to scale from for a target of the given size in device pixels:
     // the smallest that is at least as large in both directions.

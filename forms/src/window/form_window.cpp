@@ -372,9 +372,16 @@ void FormWindow::prepareForKeys()
     // smaller copies of the pictures: a stutter a person sees.
     dispatch([&] {
         prepareFont();
-        images_.prepare();
-        for (SurfaceWidget* control : controls_)
+        // A picture may be drawn on the form or on any surface: as large
+        // as the largest of them.
+        QSize largest = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        for (SurfaceWidget* control : controls_) {
             control->prepare();
+            largest = largest.expandedTo(control->surface().image().size());
+        }
+        images_.prepare(largest);
+        for (SurfaceWidget* control : controls_)
+            control->images().prepare(largest);
     });
 }
 

@@ -18,11 +18,11 @@ void ImageLayer::paint(QPainter& painter) const
         paintImage(painter, *image);
 }
 
-void ImageLayer::prepare() const
+void ImageLayer::prepare(QSize largest) const
 {
     for (const Image* image : images_)
         if (const PictureData* picture = image->Picture().data())
-            picture->levels();
+            picture->prepareToShrinkTo(largest);
 }
 
 void ImageLayer::imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,

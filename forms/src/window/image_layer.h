@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 #include <vector>
 
 #include "forms/controls.h"
@@ -34,9 +35,9 @@ public:
     // Draws the images in the order they were created; the painter's
     // coordinates are the container's inner area.
     void paint(QPainter& painter) const;
-    // Makes now the smaller copies of the images' pictures that drawing
-    // them smaller would otherwise make at a key press.
-    void prepare() const;
+    // Makes now what drawing the images' pictures at any size up to
+    // `largest` (device pixels) would otherwise make at a key press.
+    void prepare(QSize largest) const;
     bool empty() const { return images_.empty(); }
 
     void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,

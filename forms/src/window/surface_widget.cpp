@@ -66,7 +66,6 @@ void SurfaceWidget::exchangeWith(SurfaceWidget& other)
 void SurfaceWidget::prepare()
 {
     surface().image();
-    images_.prepare();
 }
 
 void SurfaceWidget::showChanges()

@@ -1,0 +1,76 @@
+#include "pictures/smooth_scale.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace forms {
+
+namespace {
+
+// Where a row or column of the result samples the source: the two
+// neighbours and the weight of the second, out of 256.
+struct Tap {
+    int first;
+    int second;
+    std::uint16_t weight;
+};
+
+std::vector<Tap> taps(int from, int to)
+{
+    std::vector<Tap> result(std::size_t(std::max(to, 0)));
+    const double step = double(from) / to;
+    for (int i = 0; i < to; ++i) {
+        // The centre of result pixel i, in source pixels, clamped to the
+        // centres of the first and last: the edges are repeated.
+        const double at = std::clamp((i + 0.5) * step - 0.5, 0.0, double(from - 1));
+        const int first = int(at);
+        result[std::size_t(i)] = {first, std::min(first + 1, from - 1), std::uint16_t((at - first) * 256 + 0.5)};
+    }
+    return result;
+}
+
+// One channel of a and b mixed, b's share `weight` / 256, rounded. The sum
+// fits in 16 bits (keep + weight is 256), so the compiler does a row's
+// bytes many at a time.
+inline std::uint8_t mix(std::uint8_t a, std::uint8_t b, std::uint16_t weight)
+{
+    return std::uint8_t(std::uint16_t(a * (256 - weight) + b * weight + 128) >> 8);
+}
+
+}  // namespace
+
+void smoothScale(const QImage& from, QImage& to)
+{
+    if (from.isNull() || to.isNull())
+        return;
+    const std::vector<Tap> columns = taps(from.width(), to.width());
+    const std::vector<Tap> rows = taps(from.height(), to.height());
+    const std::size_t sourceBytes = std::size_t(from.width()) * 4, bytes = columns.size() * 4;
+    // Each result column's weight, once per channel.
+    std::vector<std::uint16_t> across(bytes);
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        std::fill_n(across.begin() + std::ptrdiff_t(4 * x), 4, columns[x].weight);
+    // A source row mixed between its two neighbours, then each result
+    // pixel's two neighbours in it side by side, then mixed across.
+    std::vector<std::uint32_t> between(std::size_t(from.width())), left(columns.size()), right(columns.size());
+    for (int y = 0; y < to.height(); ++y) {
+        const Tap& row = rows[std::size_t(y)];
+        const auto* upper = from.constScanLine(row.first);
+        const auto* lower = from.constScanLine(row.second);
+        auto* mixed = reinterpret_cast<std::uint8_t*>(between.data());
+        for (std::size_t i = 0; i < sourceBytes; ++i)
+            mixed[i] = mix(upper[i], lower[i], row.weight);
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            left[x] = between[std::size_t(columns[x].first)];
+            right[x] = between[std::size_t(columns[x].second)];
+        }
+        const auto* l = reinterpret_cast<const std::uint8_t*>(left.data());
+        const auto* r = reinterpret_cast<const std::uint8_t*>(right.data());
+        std::uint8_t* out = to.scanLine(y);
+        for (std::size_t i = 0; i < bytes; ++i)
+            out[i] = mix(l[i], r[i], across[i]);
+    }
+}
+
+}  // namespace forms
