@@ -201,23 +201,57 @@ const QImage& PictureData::levelFor(double targetWidth, double targetHeight) con
     return *chosen;
 }
 
+const QImage& PictureData::sourceFor(QSize size) const
+{
+    const QImage& level = levelFor(size.width(), size.height());
+    // Shrinking, the level is at most twice the size: once the filter has
+    // taken out the detail that cannot show, interpolating between its
+    // pixels comes within a level or so of averaging by area, at a
+    // fraction of the cost. Enlarging, it is the smooth interpolation.
+    const bool shrinking = level.width() > size.width() || level.height() > size.height();
+    return shrinking ? filtered(level) : level;
+}
+
+bool PictureData::drawnWhole(QSize size, QSize surface) const
+{
+    // At its own size, or enlarged past what the surface can show: drawn
+    // straight from the picture, not from a scaled copy.
+    const QImage& full = levels_.front();
+    const bool enlarging = size.width() >= full.width() && size.height() >= full.height();
+    return enlarging
+           && (size == full.size() || qint64(size.width()) * size.height() > qint64(surface.width()) * surface.height());
+}
+
 const QImage& PictureData::scaled(QSize size) const
 {
     if (scaledSize_ != size) {
-        const QImage& level = levelFor(size.width(), size.height());
-        // Shrinking, the level is at most twice the size: once the filter
-        // has taken out the detail that cannot show, interpolating between
-        // its pixels comes within a level or so of averaging by area, at a
-        // fraction of the cost. Enlarging, it is the smooth interpolation.
-        const bool shrinking = level.width() > size.width() || level.height() > size.height();
-        const QImage& source = shrinking ? filtered(level) : level;
-        scaled_ = QImage();  // the old copy goes before the new one is made
+        const QImage& source = sourceFor(size);
+        scaled_ = QImage();
         scaledSize_ = QSize();
-        scaled_ = requirePixels(QImage(size, source.format()), size, description_);
+        if (scaledRoom_.width() < size.width() || scaledRoom_.height() < size.height()
+            || scaledRoom_.format() != source.format()) {
+            scaledRoom_ = QImage();  // the old room goes before the new one is made
+            scaledRoom_ = requirePixels(QImage(size, source.format()), size, description_);
+        }
+        // A view of the room: its rows are already in memory (a fresh image's
+        // first touch is what a large scaled copy costs most).
+        scaled_ = QImage(scaledRoom_.bits(), size.width(), size.height(), scaledRoom_.bytesPerLine(),
+                         scaledRoom_.format());
         smoothScale(source, scaled_);
         scaledSize_ = size;
     }
     return scaled_;
+}
+
+void PictureData::reserveScaledCopy(QSize largest) const
+{
+    if (scaledRoom_.width() >= largest.width() && scaledRoom_.height() >= largest.height())
+        return;
+    scaled_ = QImage();
+    scaledSize_ = QSize();
+    scaledRoom_ = QImage();
+    scaledRoom_ = requirePixels(QImage(largest, levels_.front().format()), largest, description_);
+    scaledRoom_.fill(0);  // touched now, not at the key press that needs it
 }
 
 const QImage& PictureData::filtered(const QImage& level) const
@@ -232,6 +266,15 @@ const QImage& PictureData::filtered(const QImage& level) const
     return filtered_[index];
 }
 
+namespace {
+
+QSize deviceSize(const QRectF& device)
+{
+    return {std::max(1, int(std::lround(device.width()))), std::max(1, int(std::lround(device.height())))};
+}
+
+}  // namespace
+
 void PictureData::draw(QPainter& painter, const QRectF& target) const
 {
     if (target.isEmpty())
@@ -241,17 +284,11 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
     const QRectF device(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
                         logical.height() * ratio);
     const QImage& full = levels_.front();
-
-    const QSize size(std::max(1, int(std::lround(device.width()))),
-                     std::max(1, int(std::lround(device.height()))));
-    const bool enlarging = device.width() >= full.width() && device.height() >= full.height();
+    const QSize size = deviceSize(device);
     const QSize surface = painter.device() ? QSize(painter.device()->width(), painter.device()->height())
                                            : QSize();
     const SavedPainter saved(painter);
-    if (enlarging && (size == full.size() || qint64(size.width()) * size.height()
-                                                 > qint64(surface.width()) * surface.height())) {
-        // At its own size, or enlarged past what the surface can show: drawn
-        // straight from the picture, interpolated smoothly where enlarged.
+    if (drawnWhole(size, surface)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(target, full, QRectF(full.rect()));
     } else {
@@ -266,6 +303,21 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
         painter.setTransform(QTransform());
         painter.drawImage(snapped, copy);
     }
+}
+
+bool PictureData::drawOver(QImage& image, const QRectF& target) const
+{
+    if (!isOpaque() || target.isEmpty() || image.format() != levels_.front().format())
+        return false;
+    const double ratio = image.devicePixelRatio();
+    const QRectF device(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio);
+    const QSize size = deviceSize(device);
+    if (drawnWhole(size, image.size()))
+        return false;
+    // As draw() places its scaled copy, but scaled straight into the image.
+    smoothScale(sourceFor(size), image,
+                QRect(QPoint(int(std::round(device.x())), int(std::round(device.y()))), size));
+    return true;
 }
 
 void PictureData::drawAtOwnSize(QPainter& painter, QPointF topLeft) const

@@ -53,6 +53,9 @@ public:
     // copies of those it is shrunk from. Made at a key press instead, the
     // filtering of a large level takes longer than a frame.
     void prepareToShrinkTo(QSize largest) const;
+    // Room for the scaled copy draw() keeps, for any size up to `largest`
+    // (device pixels), in memory now.
+    void reserveScaledCopy(QSize largest) const;
 
     // The level to scale from for a target of the given size in device pixels:
     // the smallest that is at least as large in both directions.
@@ -61,6 +64,11 @@ public:
     // Draws the whole picture stretched into `target` (the painter's logical
     // coordinates), filtered by area when shrinking and smoothly when enlarging.
     void draw(QPainter& painter, const QRectF& target) const;
+    // For an opaque picture, what draw() does on a painter of `image` that
+    // has no transform, clip or blending of its own: the picture scaled
+    // straight over its pixels, without the copy draw() keeps for a redraw
+    // at the same size. False, having drawn nothing, where only draw() can.
+    bool drawOver(QImage& image, const QRectF& target) const;
     // Draws the picture at its own size, one picture pixel to one logical
     // pixel, from `topLeft`: at a whole-number device pixel ratio each
     // becomes a crisp block of device pixels, at a fractional one it is
@@ -78,6 +86,12 @@ private:
     void addHalves();
     // The last scaled copy: a redraw at the same size costs only a copy.
     const QImage& scaled(QSize size) const;
+    // What a target of `size` device pixels is scaled from: the level, or
+    // its filtered copy where shrinking.
+    const QImage& sourceFor(QSize size) const;
+    // Whether a target of `size` on a surface of `surface` device pixels is
+    // drawn from the picture itself rather than from a scaled copy.
+    bool drawnWhole(QSize size, QSize surface) const;
     const QImage& filtered(const QImage& level) const;
 
     std::string description_;
@@ -86,7 +100,8 @@ private:
     // moves none: references to the first stay valid.
     mutable std::vector<QImage> levels_;
     mutable std::future<std::vector<QImage>> smaller_;
-    mutable QImage scaled_;
+    mutable QImage scaledRoom_;
+    mutable QImage scaled_;  // the last scaled copy, a view of the room
     mutable QSize scaledSize_;
     mutable std::vector<QImage> filtered_;  // by level, once shrunk from
     mutable Picture corner_;

@@ -40,12 +40,16 @@ inline std::uint8_t mix(std::uint8_t a, std::uint8_t b, std::uint16_t weight)
 
 }  // namespace
 
-void smoothScale(const QImage& from, QImage& to)
+void smoothScale(const QImage& from, QImage& to, const QRect& target)
 {
-    if (from.isNull() || to.isNull())
+    const QRect inside = target & to.rect();
+    if (from.isNull() || inside.isEmpty())
         return;
-    const std::vector<Tap> columns = taps(from.width(), to.width());
-    const std::vector<Tap> rows = taps(from.height(), to.height());
+    const std::vector<Tap> rows = taps(from.height(), target.height());
+    // Only the columns that land inside `to`.
+    const std::vector<Tap> all = taps(from.width(), target.width());
+    const std::vector<Tap> columns(all.begin() + (inside.left() - target.left()),
+                                   all.begin() + (inside.right() + 1 - target.left()));
     const std::size_t sourceBytes = std::size_t(from.width()) * 4, bytes = columns.size() * 4;
     // Each result column's weight, once per channel.
     std::vector<std::uint16_t> across(bytes);
@@ -54,8 +58,8 @@ void smoothScale(const QImage& from, QImage& to)
     // A source row mixed between its two neighbours, then each result
     // pixel's two neighbours in it side by side, then mixed across.
     std::vector<std::uint32_t> between(std::size_t(from.width())), left(columns.size()), right(columns.size());
-    for (int y = 0; y < to.height(); ++y) {
-        const Tap& row = rows[std::size_t(y)];
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const Tap& row = rows[std::size_t(y - target.top())];
         const auto* upper = from.constScanLine(row.first);
         const auto* lower = from.constScanLine(row.second);
         auto* mixed = reinterpret_cast<std::uint8_t*>(between.data());
@@ -67,7 +71,7 @@ void smoothScale(const QImage& from, QImage& to)
         }
         const auto* l = reinterpret_cast<const std::uint8_t*>(left.data());
         const auto* r = reinterpret_cast<const std::uint8_t*>(right.data());
-        std::uint8_t* out = to.scanLine(y);
+        std::uint8_t* out = to.scanLine(y) + std::size_t(inside.left()) * 4;
         for (std::size_t i = 0; i < bytes; ++i)
             out[i] = mix(l[i], r[i], across[i]);
     }

@@ -8,9 +8,12 @@
 
 namespace forms {
 
-// `to` is filled whole from the whole of `from`; both are 32-bit images of
-// one format (RGB32 or premultiplied ARGB32), each pixel sampled at its
-// centre.
-void smoothScale(const QImage& from, QImage& to);
+// The whole of `from` scaled to the size of `target`, a rectangle of `to`,
+// and written over the part of it that lies inside `to`; both are 32-bit
+// images of one format (RGB32 or premultiplied ARGB32), each pixel sampled
+// at its centre.
+void smoothScale(const QImage& from, QImage& to, const QRect& target);
+// `to` filled whole from the whole of `from`.
+inline void smoothScale(const QImage& from, QImage& to) { smoothScale(from, to, to.rect()); }
 
 }  // namespace forms

@@ -21,8 +21,12 @@ void ImageLayer::paint(QPainter& painter) const
 void ImageLayer::prepare(QSize largest) const
 {
     for (const Image* image : images_)
-        if (const PictureData* picture = image->Picture().data())
+        if (const PictureData* picture = image->Picture().data()) {
             picture->prepareToShrinkTo(largest);
+            // Only a stretched Image is drawn from a scaled copy.
+            if (image->Stretch())
+                picture->reserveScaledCopy(largest);
+        }
 }
 
 void ImageLayer::imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,

@@ -164,7 +164,9 @@ void Surface::paintPicture(const PictureData& picture, const QRectF& target)
                                       QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2))
                               : QRect();
     settleClean(covered);
-    {
+    // Nothing on a surface's own image clips, turns or blends: an opaque
+    // picture is scaled straight onto it.
+    if (!picture.drawOver(image_, target)) {
         QPainter painter(&image_);
         picture.draw(painter, target);
     }
