@@ -58,6 +58,28 @@ double cpuSeconds(pid_t pid)
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// Page faults the program took that had to read from disk (a page of a
+// library the system had dropped, say): a press that takes one waits on
+// the machine, not on its own work.
+long majorFaults(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return 0;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // The fields after the name, which ends at the last ')': majflt is the
+    // tenth of them.
+    const char* after = read ? std::strrchr(line, ')') : nullptr;
+    long value = 0;
+    if (after && std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %ld", &value) != 1)
+        value = 0;
+    return value;
+}
+
 pid_t launch(char** argv)
 {
     const pid_t pid = fork();
@@ -340,11 +362,13 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
     const KeyCode up = XKeysymToKeycode(display, XK_Up);
     const KeyCode down = XKeysymToKeycode(display, XK_Down);
     std::vector<double> cpu, latency, area;
+    std::vector<long> faults;
     double due = now();
     for (int i = 0; i < presses; ++i) {
         // Walk in and out again, so every press changes the frame.
         const KeyCode key = (i / 20) % 2 ? down : up;
         const double cpuBefore = cpuSeconds(pid);
+        const long faultsBefore = majorFaults(pid);
         const double sent = now();
         XTestFakeKeyEvent(display, key, True, 0);
         XTestFakeKeyEvent(display, key, False, 0);
@@ -359,19 +383,20 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
             latency.push_back((idle - sent) * 1000);
         }
         cpu.push_back((cpuSeconds(pid) - cpuBefore) * 1000);
+        faults.push_back(majorFaults(pid) - faultsBefore);
         area.push_back(double(takeDamagedArea(display, damageEvent)));
     }
     stop(pid);
     const auto worst = std::max_element(cpu.begin(), cpu.end()) - cpu.begin();
     const Summary c = summarize(cpu), l = summarize(latency), a = summarize(area);
     std::printf("  %-40s window %d x %d: %d presses%s, CPU per press median %.3f ms, p99 %.3f, "
-                "max %.3f (press %d), min %.3f",
+                "max %.3f (press %d%s), min %.3f",
                 program[0], attributes.width, attributes.height, presses,
                 pacedMs <= 0     ? ""
                 : pointerOutside ? " paced, focused, pointer outside"
                                  : " paced, focused, pointer in the far corner",
                 c.median, c.p99, c.max,
-                int(worst) + 1, c.min);
+                int(worst) + 1, faults[std::size_t(worst)] > 0 ? ", read from disk" : "", c.min);
     if (pacedMs <= 0)
         std::printf(", latency median %.3f ms", l.median);
     std::printf(", sent per press median %.0f px (%.1f %% of the window)\n", a.median,

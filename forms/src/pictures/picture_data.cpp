@@ -230,8 +230,11 @@ const QImage& PictureData::scaled(QSize size) const
         scaledSize_ = QSize();
         if (scaledRoom_.width() < size.width() || scaledRoom_.height() < size.height()
             || scaledRoom_.format() != source.format()) {
+            // Room for both this size and the last, so that sizes of other
+            // shapes do not take turns at making it anew.
+            const QSize room = scaledRoom_.format() == source.format() ? size.expandedTo(scaledRoom_.size()) : size;
             scaledRoom_ = QImage();  // the old room goes before the new one is made
-            scaledRoom_ = requirePixels(QImage(size, source.format()), size, description_);
+            scaledRoom_ = requirePixels(QImage(room, source.format()), room, description_);
         }
         // A view of the room: its rows are already in memory (a fresh image's
         // first touch is what a large scaled copy costs most).
