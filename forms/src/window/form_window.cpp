@@ -372,9 +372,7 @@ void FormWindow::prepareForKeys()
     // smaller copies of the pictures: a stutter a person sees.
     dispatch([&] {
         prepareFont();
-        // A picture may be drawn on the form or on any surface: as large
-        // as the largest of them.
-        QSize largest = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        QSize largest(0, 0);
         for (SurfaceWidget* control : controls_) {
             control->prepare();
             largest = largest.expandedTo(control->surface().image().size());

@@ -18,14 +18,23 @@ void ImageLayer::paint(QPainter& painter) const
         paintImage(painter, *image);
 }
 
-void ImageLayer::prepare(QSize largest) const
+void ImageLayer::prepare(QSize largestSurface) const
 {
+    // A stretched Image is drawn as large as its container, and any picture
+    // may be painted on a surface as large as the largest: ready for both,
+    // and no larger (a level filtered ahead for a size never drawn is
+    // memory held for nothing).
+    const QSize inner = (QSizeF(container_.size() - QSize(2 * origin_.x(), 2 * origin_.y()))
+                         * container_.devicePixelRatioF())
+                            .toSize();
     for (const Image* image : images_)
         if (const PictureData* picture = image->Picture().data()) {
-            picture->prepareToShrinkTo(largest);
-            // Only a stretched Image is drawn from a scaled copy.
-            if (image->Stretch())
-                picture->reserveScaledCopy(largest);
+            if (image->Stretch()) {
+                picture->prepareToShrinkTo(inner.expandedTo(largestSurface));
+                picture->reserveScaledCopy(inner);
+            } else {
+                picture->prepareToShrinkTo(largestSurface);
+            }
         }
 }
 

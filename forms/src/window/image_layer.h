@@ -35,9 +35,10 @@ public:
     // Draws the images in the order they were created; the painter's
     // coordinates are the container's inner area.
     void paint(QPainter& painter) const;
-    // Makes now what drawing the images' pictures at any size up to
-    // `largest` (device pixels) would otherwise make at a key press.
-    void prepare(QSize largest) const;
+    // Makes now what drawing the images' pictures would otherwise make at a
+    // key press: stretched in the container, or painted on a surface of up
+    // to `largestSurface` (device pixels).
+    void prepare(QSize largestSurface) const;
     bool empty() const { return images_.empty(); }
 
     void imageMoved(const Image& image, Twips oldLeft, Twips oldTop, Twips oldWidth,
