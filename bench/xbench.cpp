@@ -12,7 +12,9 @@
 //       with --paced the window gets the focus as a window manager gives
 //       it, the pointer is parked outside it (or in the screen's far
 //       corner when it fills the screen), and a press is sent every MS
-//       milliseconds, each one's CPU time read when the next is due
+//       milliseconds, each one's CPU time read when the next is due; the
+//       worst press is marked "read from disk" when the program took a
+//       page fault that read from disk during it (the machine's doing)
 //   xbench hold <ms> <per second> [--size WxH] <program> [args...]
 //       Down held for <ms> with the server's autorepeat at <per second>
 //       (the first repeat after 250 ms): how many presses the window got,
@@ -396,7 +398,8 @@ int keys(Display* display, int presses, int width, int height, int pacedMs, char
                 : pointerOutside ? " paced, focused, pointer outside"
                                  : " paced, focused, pointer in the far corner",
                 c.median, c.p99, c.max,
-                int(worst) + 1, faults[std::size_t(worst)] > 0 ? ", read from disk" : "", c.min);
+                int(worst) + 1, !faults.empty() && faults[std::size_t(worst)] > 0 ? ", read from disk" : "",
+                c.min);
     if (pacedMs <= 0)
         std::printf(", latency median %.3f ms", l.median);
     std::printf(", sent per press median %.0f px (%.1f %% of the window)\n", a.median,

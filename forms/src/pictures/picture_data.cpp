@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/second_core.h"
@@ -181,13 +182,41 @@ const std::vector<QImage>& PictureData::levels() const
 
 void PictureData::prepareToShrinkTo(QSize largest) const
 {
+    takeFiltered();
     const std::vector<QImage>& all = levels();
+    if (filtered_.size() < all.size())
+        filtered_.resize(all.size());
     // Every level from the one the largest size is scaled from down can be
-    // shrunk from: together a third more than that level.
+    // shrunk from: together a third more than that level. They are filtered
+    // on the second core; a press that needs one first waits for the rest.
     const QImage& top = levelFor(largest.width(), largest.height());
-    for (auto level = all.begin() + (&top - all.data()); level != all.end(); ++level)
-        if (level->width() > 1 || level->height() > 1)
-            filtered(*level);
+    std::vector<std::size_t> wanted;
+    std::vector<QImage> sources;
+    for (std::size_t i = std::size_t(&top - all.data()); i < all.size(); ++i)
+        if ((all[i].width() > 1 || all[i].height() > 1) && filtered_[i].isNull()) {
+            wanted.push_back(i);
+            sources.push_back(all[i]);
+        }
+    if (wanted.empty())
+        return;
+    filtering_ = startOnSecondCore([sources = std::move(sources), description = description_] {
+        std::vector<QImage> done;
+        for (const QImage& level : sources)
+            done.push_back(blur121(level, description));
+        return done;
+    });
+    filteringLevels_ = std::move(wanted);
+}
+
+void PictureData::takeFiltered() const
+{
+    if (!filtering_.valid())
+        return;
+    const std::vector<std::size_t> indices = std::move(filteringLevels_);
+    filteringLevels_.clear();
+    std::vector<QImage> done = filtering_.get();
+    for (std::size_t k = 0; k < done.size(); ++k)
+        filtered_[indices[k]] = std::move(done[k]);
 }
 
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const
@@ -226,16 +255,7 @@ const QImage& PictureData::scaled(QSize size) const
 {
     if (scaledSize_ != size) {
         const QImage& source = sourceFor(size);
-        scaled_ = QImage();
-        scaledSize_ = QSize();
-        if (scaledRoom_.width() < size.width() || scaledRoom_.height() < size.height()
-            || scaledRoom_.format() != source.format()) {
-            // Room for both this size and the last, so that sizes of other
-            // shapes do not take turns at making it anew.
-            const QSize room = scaledRoom_.format() == source.format() ? size.expandedTo(scaledRoom_.size()) : size;
-            scaledRoom_ = QImage();  // the old room goes before the new one is made
-            scaledRoom_ = requirePixels(QImage(room, source.format()), room, description_);
-        }
+        makeRoom(size);
         // A view of the room: its rows are already in memory (a fresh image's
         // first touch is what a large scaled copy costs most).
         scaled_ = QImage(scaledRoom_.bits(), size.width(), size.height(), scaledRoom_.bytesPerLine(),
@@ -246,14 +266,27 @@ const QImage& PictureData::scaled(QSize size) const
     return scaled_;
 }
 
-void PictureData::reserveScaledCopy(QSize largest) const
+void PictureData::makeRoom(QSize size) const
 {
-    if (scaledRoom_.width() >= largest.width() && scaledRoom_.height() >= largest.height())
-        return;
+    // The view goes before the room it shows.
     scaled_ = QImage();
     scaledSize_ = QSize();
-    scaledRoom_ = QImage();
-    scaledRoom_ = requirePixels(QImage(largest, levels_.front().format()), largest, description_);
+    const QImage::Format format = levels_.front().format();
+    const bool holds = scaledRoom_.width() >= size.width() && scaledRoom_.height() >= size.height();
+    // A room larger than the reserve is kept only for the size it was made
+    // for: one drawing far larger than the surface holds no memory after.
+    const bool oversized = scaledRoom_.width() > reserved_.width() || scaledRoom_.height() > reserved_.height();
+    if (holds && scaledRoom_.format() == format && (!oversized || scaledRoom_.size() == size))
+        return;
+    const QSize room = size.expandedTo(reserved_);
+    scaledRoom_ = QImage();  // the old room goes before the new one is made
+    scaledRoom_ = requirePixels(QImage(room, format), room, description_);
+}
+
+void PictureData::reserveScaledCopy(QSize largest) const
+{
+    reserved_ = largest;
+    makeRoom(largest);
     scaledRoom_.fill(0);  // touched now, not at the key press that needs it
 }
 
@@ -261,6 +294,7 @@ const QImage& PictureData::filtered(const QImage& level) const
 {
     // Each level is filtered once, when first shrunk from: walking to and
     // fro across a level's edge must not filter a level on every step.
+    takeFiltered();
     const std::size_t index = std::size_t(&level - levels_.data());
     if (filtered_.size() < levels_.size())
         filtered_.resize(levels_.size());
@@ -271,9 +305,24 @@ const QImage& PictureData::filtered(const QImage& level) const
 
 namespace {
 
+// Whole device pixels, within what a QRect can hold however large a
+// program asks a picture to be.
+int wholePixels(double value) { return int(std::clamp(std::round(value), -double(1 << 30), double(1 << 30))); }
+
 QSize deviceSize(const QRectF& device)
 {
-    return {std::max(1, int(std::lround(device.width()))), std::max(1, int(std::lround(device.height())))};
+    return {std::max(1, wholePixels(device.width())), std::max(1, wholePixels(device.height()))};
+}
+
+// A paint device's size in device pixels: an image counts its pixels, a
+// widget its logical ones.
+QSize devicePixels(const QPaintDevice* device)
+{
+    if (!device)
+        return {};
+    if (device->devType() == QInternal::Image)
+        return {device->width(), device->height()};
+    return (QSizeF(device->width(), device->height()) * device->devicePixelRatioF()).toSize();
 }
 
 }  // namespace
@@ -288,10 +337,8 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
                         logical.height() * ratio);
     const QImage& full = levels_.front();
     const QSize size = deviceSize(device);
-    const QSize surface = painter.device() ? QSize(painter.device()->width(), painter.device()->height())
-                                           : QSize();
     const SavedPainter saved(painter);
-    if (drawnWhole(size, surface)) {
+    if (drawnWhole(size, devicePixels(painter.device()))) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(target, full, QRectF(full.rect()));
     } else {
@@ -302,7 +349,7 @@ void PictureData::draw(QPainter& painter, const QRectF& target) const
         // Set on the copy kept, not on a second handle to it: that would
         // copy its pixels on every draw.
         scaled_.setDevicePixelRatio(ratio);
-        const QPointF snapped(std::round(device.x()) / ratio, std::round(device.y()) / ratio);
+        const QPointF snapped(wholePixels(device.x()) / ratio, wholePixels(device.y()) / ratio);
         painter.setTransform(QTransform());
         painter.drawImage(snapped, copy);
     }
@@ -314,12 +361,11 @@ bool PictureData::drawOver(QImage& image, const QRectF& target) const
         return false;
     const double ratio = image.devicePixelRatio();
     const QRectF device(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio);
+    // Placed as draw() places its scaled copy, on the nearest whole device
+    // pixels; only what lands on the image is computed, so even a picture
+    // enlarged far past it costs what shows.
     const QSize size = deviceSize(device);
-    if (drawnWhole(size, image.size()))
-        return false;
-    // As draw() places its scaled copy, but scaled straight into the image.
-    smoothScale(sourceFor(size), image,
-                QRect(QPoint(int(std::round(device.x())), int(std::round(device.y()))), size));
+    smoothScale(sourceFor(size), image, QRect(QPoint(wholePixels(device.x()), wholePixels(device.y())), size));
     return true;
 }
 

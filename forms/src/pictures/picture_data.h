@@ -49,12 +49,13 @@ public:
     // Every level, the largest first, down to one pixel.
     const std::vector<QImage>& levels() const;
     // Makes now all that drawing the picture at any size up to `largest`
-    // (device pixels) starts from: the smaller levels and the filtered
-    // copies of those it is shrunk from. Made at a key press instead, the
-    // filtering of a large level takes longer than a frame.
+    // (device pixels) starts from: the smaller levels and, on the second
+    // core, the filtered copies of those it is shrunk from. Made at a key
+    // press instead, the filtering of a large level takes longer than a
+    // frame.
     void prepareToShrinkTo(QSize largest) const;
     // Room for the scaled copy draw() keeps, for any size up to `largest`
-    // (device pixels), in memory now.
+    // (device pixels), in memory now and kept.
     void reserveScaledCopy(QSize largest) const;
 
     // The level to scale from for a target of the given size in device pixels:
@@ -67,7 +68,7 @@ public:
     // For an opaque picture, what draw() does on a painter of `image` that
     // has no transform, clip or blending of its own: the picture scaled
     // straight over its pixels, without the copy draw() keeps for a redraw
-    // at the same size. False, having drawn nothing, where only draw() can.
+    // at the same size. False, having drawn nothing, for a translucent one.
     bool drawOver(QImage& image, const QRectF& target) const;
     // Draws the picture at its own size, one picture pixel to one logical
     // pixel, from `topLeft`: at a whole-number device pixel ratio each
@@ -86,6 +87,8 @@ private:
     void addHalves();
     // The last scaled copy: a redraw at the same size costs only a copy.
     const QImage& scaled(QSize size) const;
+    // Room in scaledRoom_ for a copy of `size`; the last copy is gone.
+    void makeRoom(QSize size) const;
     // What a target of `size` device pixels is scaled from: the level, or
     // its filtered copy where shrinking.
     const QImage& sourceFor(QSize size) const;
@@ -93,6 +96,8 @@ private:
     // drawn from the picture itself rather than from a scaled copy.
     bool drawnWhole(QSize size, QSize surface) const;
     const QImage& filtered(const QImage& level) const;
+    // The copies filtered ahead, once made, among the others.
+    void takeFiltered() const;
 
     std::string description_;
     QSize size_;
@@ -101,9 +106,15 @@ private:
     mutable std::vector<QImage> levels_;
     mutable std::future<std::vector<QImage>> smaller_;
     mutable QImage scaledRoom_;
-    mutable QImage scaled_;  // the last scaled copy, a view of the room
+    mutable QSize reserved_{0, 0};  // the room kept however small the copy
+    // The last scaled copy: a view of the room's pixels, never handed out
+    // by value (it would outlive a room made anew).
+    mutable QImage scaled_;
     mutable QSize scaledSize_;
     mutable std::vector<QImage> filtered_;  // by level, once shrunk from
+    // Filtered copies being made ahead on the second core, of these levels.
+    mutable std::future<std::vector<QImage>> filtering_;
+    mutable std::vector<std::size_t> filteringLevels_;
     mutable Picture corner_;
 };
 

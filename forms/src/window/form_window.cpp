@@ -369,14 +369,12 @@ void FormWindow::prepareForKeys()
 {
     // The first key press would otherwise build the surfaces' pixels (a
     // fresh large image's first touch costs milliseconds) and make the
-    // smaller copies of the pictures: a stutter a person sees.
+    // smaller and filtered copies of the pictures: a stutter a person sees.
     dispatch([&] {
         prepareFont();
         QSize largest(0, 0);
-        for (SurfaceWidget* control : controls_) {
-            control->prepare();
+        for (SurfaceWidget* control : controls_)
             largest = largest.expandedTo(control->surface().image().size());
-        }
         images_.prepare(largest);
         for (SurfaceWidget* control : controls_)
             control->images().prepare(largest);

@@ -155,11 +155,14 @@ void Surface::cls()
 void Surface::paintPicture(const PictureData& picture, const QRectF& target)
 {
     ensureImage();
-    const QRectF device(target.x() * ratio_, target.y() * ratio_, target.width() * ratio_,
-                        target.height() * ratio_);
+    // What lands on the surface (a program may ask for a picture far larger
+    // than it, or far off it), and a few pixels around for its edges.
+    const QRectF onSurface = target & QRectF(QPointF(0, 0), QSizeF(size_));
+    const QRectF near = target & QRectF(QPointF(-4, -4), QSizeF(size_) + QSizeF(8, 8));
+    const QRectF device(near.x() * ratio_, near.y() * ratio_, near.width() * ratio_, near.height() * ratio_);
     // The whole device pixels the picture is sure to cover (its edges may be
     // snapped half a pixel either way).
-    const QRect covered = picture.isOpaque()
+    const QRect covered = picture.isOpaque() && !near.isEmpty()
                               ? QRect(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
                                       QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2))
                               : QRect();
@@ -170,16 +173,18 @@ void Surface::paintPicture(const PictureData& picture, const QRectF& target)
         QPainter painter(&image_);
         picture.draw(painter, target);
     }
+    if (onSurface.isEmpty())
+        return;
     // Drawing without Cls in between keeps one rectangle around it all.
     if (drawn_.size() >= 16) {
-        QRectF all = target;
+        QRectF all = onSurface;
         for (const QRectF& rect : drawn_)
             all |= rect;
         drawn_.assign(1, all);
     } else {
-        drawn_.push_back(target);
+        drawn_.push_back(onSurface);
     }
-    damage(target);
+    damage(onSurface);
 }
 
 }  // namespace forms

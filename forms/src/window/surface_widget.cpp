@@ -63,11 +63,6 @@ void SurfaceWidget::exchangeWith(SurfaceWidget& other)
     std::swap(surface_, other.surface_);
 }
 
-void SurfaceWidget::prepare()
-{
-    surface().image();
-}
-
 void SurfaceWidget::showChanges()
 {
     // Nothing to show while hidden: showing it repaints what changed

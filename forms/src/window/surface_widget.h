@@ -39,9 +39,6 @@ public:
 
     // The surface, at the widget's inner size and the screen's pixel ratio.
     Surface& surface();
-    // Builds the surface's pixels now, while nothing waits, rather than at
-    // the first key.
-    void prepare();
     ImageLayer& images() { return images_; }
     // Repaints where the surface's pixels changed.
     void showChanges();
