@@ -315,6 +315,59 @@ TEST(PictureDrawing, SmoothScalingCopiesAtItsOwnSizeAndKeepsAlphaPremultiplied)
     }
 }
 
+// Drawn straight onto a surface's pixels, a picture lands exactly where and
+// as a painter would draw it, whatever part of it is off the image and at
+// any pixel ratio; a target far larger than the image costs what shows.
+TEST(PictureDrawing, DrawnStraightOntoAnImageMatchesThePainterAndClips)
+{
+    const PictureData data(fixtures::noiseImage(53, 37));
+    const QRectF targets[] = {
+        {10.3, 7.6, 31.2, 20.5}, {-12.4, -6.1, 60, 40}, {70, 40, 90, 70}, {-30, -20, 200, 150}, {5, 5, 53, 37},
+    };
+    for (const double ratio : {1.0, 1.5, 2.0})
+        for (const QRectF& target : targets) {
+            QImage straight(int(100 * ratio), int(60 * ratio), QImage::Format_RGB32);
+            straight.setDevicePixelRatio(ratio);
+            straight.fill(Qt::blue);
+            QImage painted = straight;
+            painted.detach();
+            ASSERT_TRUE(data.drawOver(straight, target));
+            {
+                QPainter painter(&painted);
+                data.draw(painter, target);
+            }
+            EXPECT_EQ(straight, painted) << "ratio " << ratio << ", target " << target.x() << ", " << target.y()
+                                         << ", " << target.width() << " x " << target.height();
+        }
+    QImage small(50, 50, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    EXPECT_TRUE(data.drawOver(small, QRectF(-10, 0, 4e8, 1)));
+    EXPECT_NE(small.pixel(0, 0), QColor(Qt::blue).rgb());
+    EXPECT_EQ(small.pixel(0, 1), QColor(Qt::blue).rgb());
+}
+
+// The scaled copy kept for a redraw is the same whatever sizes of other
+// shapes were drawn before it, with room reserved or not.
+TEST(PictureDrawing, AScaledCopyDoesNotDependOnTheSizesDrawnBefore)
+{
+    const QImage noise = fixtures::noiseImage(64, 48).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize sizes[] = {{40, 10}, {10, 40}, {30, 30}, {45, 5}, {120, 90}, {20, 20}};
+    const PictureData reused(noise), reserved(noise);
+    reserved.reserveScaledCopy(QSize(50, 50));
+    for (const QSize size : sizes) {
+        const auto drawn = [&](const PictureData& data) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            data.draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+            return image;
+        };
+        const PictureData fresh(noise);
+        EXPECT_EQ(drawn(reused), drawn(fresh)) << size.width() << " x " << size.height();
+        EXPECT_EQ(drawn(reserved), drawn(fresh)) << size.width() << " x " << size.height();
+    }
+}
+
 // No memory for the scaled copy is the runtime error, and the painter it
 // was drawn with goes on as it was: its saved state is taken back.
 TEST(PictureDrawing, ADrawingThatRunsOutOfMemoryLeavesThePainterAsItWas)
