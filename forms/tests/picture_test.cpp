@@ -322,7 +322,7 @@ TEST(PictureDrawing, DrawnStraightOntoAnImageMatchesThePainterAndClips)
 {
     const PictureData data(fixtures::noiseImage(53, 37));
     const QRectF targets[] = {
-        {10.3, 7.6, 31.2, 20.5}, {-12.4, -6.1, 60, 40}, {70, 40, 90, 70}, {-30, -20, 200, 150}, {5, 5, 53, 37},
+        {10.3, 7.6, 31.2, 20.5}, {-12.4, -6.1, 60, 40}, {70, 40, 60, 50}, {-30, -20, 80, 70}, {5, 5, 53, 37},
     };
     for (const double ratio : {1.0, 1.5, 2.0})
         for (const QRectF& target : targets) {
