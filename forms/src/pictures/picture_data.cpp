@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/second_core.h"
 #include "core/translation.h"
@@ -61,20 +62,28 @@ QImage blur121(const QImage& source, const std::string& what)
     const auto pack = [](quint32 l, quint32 h4) {
         return ((l + 0x00020002u) >> 2 & 0x00ff00ffu) | (((h4 + 0x00020002u) >> 2 & 0x00ff00ffu) << 8);
     };
-    QImage across = requirePixels(QImage(w, h, source.format()), source.size(), what);
-    for (int y = 0; y < h; ++y) {
+    // Across each row first, three rows kept at a time: the filter costs the
+    // copy it makes, not a second one for the rows across.
+    std::vector<QRgb> rows(std::size_t(w) * 3);
+    const auto across = [&](int y) {
+        QRgb* out = rows.data() + std::size_t(w) * std::size_t(y % 3);
         const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(across.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const QRgb a = in[std::max(x - 1, 0)], b = in[x], c = in[std::min(x + 1, w - 1)];
             out[x] = pack(lo(a) + 2 * lo(b) + lo(c), hi(a) + 2 * hi(b) + hi(c));
         }
-    }
+    };
+    const auto rowAcross = [&](int y) { return rows.data() + std::size_t(w) * std::size_t(y % 3); };
     QImage result = requirePixels(QImage(w, h, source.format()), source.size(), what);
+    across(0);
+    if (h > 1)
+        across(1);
     for (int y = 0; y < h; ++y) {
-        const auto* above = reinterpret_cast<const QRgb*>(across.constScanLine(std::max(y - 1, 0)));
-        const auto* row = reinterpret_cast<const QRgb*>(across.constScanLine(y));
-        const auto* below = reinterpret_cast<const QRgb*>(across.constScanLine(std::min(y + 1, h - 1)));
+        if (y + 1 < h && y >= 1)
+            across(y + 1);
+        const QRgb* above = rowAcross(std::max(y - 1, 0));
+        const QRgb* row = rowAcross(y);
+        const QRgb* below = rowAcross(std::min(y + 1, h - 1));
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < w; ++x)
             out[x] = pack(lo(above[x]) + 2 * lo(row[x]) + lo(below[x]),
@@ -189,11 +198,15 @@ void PictureData::prepareToShrinkTo(QSize largest) const
     // Every level from the one the largest size is scaled from down can be
     // shrunk from: together a third more than that level. They are filtered
     // on the second core; a press that needs one first waits for the rest.
+    // A level far larger than the largest size (a picture of another shape
+    // than the surface: a panorama drawn into it) is left until drawn from.
     const QImage& top = levelFor(largest.width(), largest.height());
+    const qint64 ahead = 8 * qint64(largest.width()) * largest.height();
     std::vector<std::size_t> wanted;
     std::vector<QImage> sources;
     for (std::size_t i = std::size_t(&top - all.data()); i < all.size(); ++i)
-        if ((all[i].width() > 1 || all[i].height() > 1) && filtered_[i].isNull()) {
+        if ((all[i].width() > 1 || all[i].height() > 1) && filtered_[i].isNull()
+            && qint64(all[i].width()) * all[i].height() <= ahead) {
             wanted.push_back(i);
             sources.push_back(all[i]);
         }

@@ -102,9 +102,14 @@ QRect Surface::toDevice(const QRectF& logical) const
         .toAlignedRect();
 }
 
+QRectF Surface::onAndNear(const QRectF& logical) const
+{
+    return logical & QRectF(QPointF(-4, -4), QSizeF(size_) + QSizeF(8, 8));
+}
+
 void Surface::damage(const QRectF& logical)
 {
-    damage_ += logical.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size_);
+    damage_ += onAndNear(logical).toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size_);
 }
 
 void Surface::paintClean(const QRect& area)
@@ -146,7 +151,7 @@ void Surface::cls()
     // Only what was drawn since the last Cls goes back to the clean surface:
     // a small subject costs a small copy.
     for (const QRectF& rect : drawn_) {
-        pendingClean_ += toDevice(rect).adjusted(-1, -1, 1, 1) & image_.rect();
+        pendingClean_ += toDevice(onAndNear(rect)).adjusted(-1, -1, 1, 1) & image_.rect();
         damage(rect);
     }
     drawn_.clear();
@@ -155,10 +160,9 @@ void Surface::cls()
 void Surface::paintPicture(const PictureData& picture, const QRectF& target)
 {
     ensureImage();
-    // What lands on the surface (a program may ask for a picture far larger
-    // than it, or far off it), and a few pixels around for its edges.
-    const QRectF onSurface = target & QRectF(QPointF(0, 0), QSizeF(size_));
-    const QRectF near = target & QRectF(QPointF(-4, -4), QSizeF(size_) + QSizeF(8, 8));
+    // What lands on the surface and a few pixels around, for its edges: a
+    // program may ask for a picture far larger than the surface, or far off.
+    const QRectF near = onAndNear(target);
     const QRectF device(near.x() * ratio_, near.y() * ratio_, near.width() * ratio_, near.height() * ratio_);
     // The whole device pixels the picture is sure to cover (its edges may be
     // snapped half a pixel either way).
@@ -173,18 +177,16 @@ void Surface::paintPicture(const PictureData& picture, const QRectF& target)
         QPainter painter(&image_);
         picture.draw(painter, target);
     }
-    if (onSurface.isEmpty())
-        return;
     // Drawing without Cls in between keeps one rectangle around it all.
     if (drawn_.size() >= 16) {
-        QRectF all = onSurface;
+        QRectF all = target;
         for (const QRectF& rect : drawn_)
             all |= rect;
         drawn_.assign(1, all);
     } else {
-        drawn_.push_back(onSurface);
+        drawn_.push_back(target);
     }
-    damage(onSurface);
+    damage(target);
 }
 
 }  // namespace forms

@@ -52,6 +52,8 @@ private:
     void paintClean(const QRect& area);  // back colour and backdrop, device pixels
     void settleClean(const QRect& covered = QRect());
     QRect toDevice(const QRectF& logical) const;
+    // The part of `logical` on the surface and a few pixels around it.
+    QRectF onAndNear(const QRectF& logical) const;
     void damage(const QRectF& logical);
 
     QColor backColor_;
