@@ -13,6 +13,7 @@ namespace {
 // so nothing branches on the data. 4 bytes are read, of which a 3-byte
 // pixel leaves one unused.
 typedef std::int16_t Lanes __attribute__((vector_size(8)));
+typedef unsigned char PixelBytes __attribute__((vector_size(4)));
 
 inline Lanes loadPixel(const unsigned char* p)
 {
@@ -58,8 +59,8 @@ void unfilterPaeth(const unsigned char* __restrict in, const unsigned char* __re
         const Lanes pc = largest(a + k, -k - a);
         const Lanes p = select(pa > smallest(pb, pc), select(pb > pc, c, b), a);
         a = (p + d) & 0xff;  // PNG's sums wrap at a byte
-        for (int j = 0; j < 4; ++j)
-            out[i + j] = (unsigned char)a[j];
+        const PixelBytes pixel = __builtin_convertvector(a, PixelBytes);  // one pack, not four stores
+        std::memcpy(out + i, &pixel, sizeof pixel);
         c = b;
     }
 }
