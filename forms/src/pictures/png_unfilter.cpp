@@ -1,7 +1,5 @@
 #include "pictures/png_unfilter.h"
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -9,43 +7,60 @@ namespace forms {
 
 namespace {
 
-// A pixel's channels as 16-bit lanes: 4 bytes are read, of which a 3-byte
+// A pixel's channels as 16-bit lanes in one register, in the compiler's own
+// vectors, which GCC and Clang turn into SSE2 on x86 and NEON on arm64 alike.
+// Comparisons give a lane of all ones or zeros, and selections are masks,
+// so nothing branches on the data. 4 bytes are read, of which a 3-byte
 // pixel leaves one unused.
-inline __m128i loadPixel(const unsigned char* p)
+typedef std::int16_t Lanes __attribute__((vector_size(8)));
+typedef unsigned char PixelBytes __attribute__((vector_size(4)));
+
+inline Lanes loadPixel(const unsigned char* p)
 {
-    std::int32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+    return Lanes{p[0], p[1], p[2], p[3]};
+}
+
+inline Lanes select(Lanes mask, Lanes ifSet, Lanes otherwise)
+{
+    return (mask & ifSet) | (~mask & otherwise);
+}
+
+// As conditionals, not masks: so the compiler sees a maximum and a minimum,
+// one instruction each.
+inline Lanes largest(Lanes x, Lanes y)
+{
+    return x > y ? x : y;
+}
+
+inline Lanes smallest(Lanes x, Lanes y)
+{
+    return x < y ? x : y;
 }
 
 // Paeth: each channel predicted by whichever of a (left), b (above) and c
 // (above left) is closest to a + b - c, ties going to a, then b. Each
 // pixel needs the one before it, so the time is the length of that chain:
-// what depends on b and c alone is worked out beside it, the distances
+// what depends on b and c alone is worked out beside it, and the distances
 // to a + b - c are taken as |b - c|, max(a, c) - min(a, c) and
-// |a + (b - 2c)|, and the sum is taken bytewise, which wraps as PNG's sums
-// wrap and leaves the high bytes 0 with no masking.
+// |a + (b - 2c)|. Plain code a channel at a time takes four to five times
+// as long on a noisy picture: the compiler cannot put a pixel's channels
+// side by side itself and branches on the comparisons.
 template <int N>
 void unfilterPaeth(const unsigned char* __restrict in, const unsigned char* __restrict above,
                    unsigned char* __restrict out, std::size_t bytes)
 {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero;
+    Lanes a = {}, c = {};
     for (std::size_t i = 0; i < bytes; i += N) {
-        const __m128i b = loadPixel(above + i), d = loadPixel(in + i);
-        const __m128i bc = _mm_sub_epi16(b, c);
-        const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
-        const __m128i k = _mm_sub_epi16(bc, c);  // b - 2c
-        const __m128i minusK = _mm_sub_epi16(zero, k);
-        const __m128i pb = _mm_sub_epi16(_mm_max_epi16(a, c), _mm_min_epi16(a, c));
-        const __m128i pc = _mm_max_epi16(_mm_add_epi16(a, k), _mm_sub_epi16(minusK, a));
-        const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
-        const __m128i useC = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
-        const __m128i p = _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
-        a = _mm_add_epi8(p, d);
-        const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
-        std::memcpy(out + i, &word, sizeof word);
+        const Lanes b = loadPixel(above + i), d = loadPixel(in + i);
+        const Lanes bc = b - c;
+        const Lanes pa = largest(bc, -bc);
+        const Lanes k = bc - c;  // b - 2c
+        const Lanes pb = largest(a, c) - smallest(a, c);
+        const Lanes pc = largest(a + k, -k - a);
+        const Lanes p = select(pa > smallest(pb, pc), select(pb > pc, c, b), a);
+        a = (p + d) & 0xff;  // PNG's sums wrap at a byte
+        const PixelBytes pixel = __builtin_convertvector(a, PixelBytes);  // one pack, not four stores
+        std::memcpy(out + i, &pixel, sizeof pixel);
         c = b;
     }
 }
