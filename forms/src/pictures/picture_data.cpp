@@ -202,34 +202,27 @@ void PictureData::prepareToShrinkTo(QSize largest) const
     // than the surface: a panorama drawn into it) is left until drawn from.
     const QImage& top = levelFor(largest.width(), largest.height());
     const qint64 ahead = 8 * qint64(largest.width()) * largest.height();
-    std::vector<std::size_t> wanted;
-    std::vector<QImage> sources;
+    std::vector<std::pair<std::size_t, QImage>> wanted;  // by level
     for (std::size_t i = std::size_t(&top - all.data()); i < all.size(); ++i)
         if ((all[i].width() > 1 || all[i].height() > 1) && filtered_[i].isNull()
-            && qint64(all[i].width()) * all[i].height() <= ahead) {
-            wanted.push_back(i);
-            sources.push_back(all[i]);
-        }
+            && qint64(all[i].width()) * all[i].height() <= ahead)
+            wanted.emplace_back(i, all[i]);
     if (wanted.empty())
         return;
-    filtering_ = startOnSecondCore([sources = std::move(sources), description = description_] {
-        std::vector<QImage> done;
-        for (const QImage& level : sources)
-            done.push_back(blur121(level, description));
+    filtering_ = startOnSecondCore([wanted = std::move(wanted), description = description_] {
+        std::vector<std::pair<std::size_t, QImage>> done;
+        for (const auto& [index, level] : wanted)
+            done.emplace_back(index, blur121(level, description));
         return done;
     });
-    filteringLevels_ = std::move(wanted);
 }
 
 void PictureData::takeFiltered() const
 {
     if (!filtering_.valid())
         return;
-    const std::vector<std::size_t> indices = std::move(filteringLevels_);
-    filteringLevels_.clear();
-    std::vector<QImage> done = filtering_.get();
-    for (std::size_t k = 0; k < done.size(); ++k)
-        filtered_[indices[k]] = std::move(done[k]);
+    for (auto& [index, copy] : filtering_.get())
+        filtered_[index] = std::move(copy);
 }
 
 const QImage& PictureData::levelFor(double targetWidth, double targetHeight) const

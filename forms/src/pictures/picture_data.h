@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/picture.h"
@@ -112,9 +113,8 @@ private:
     mutable QImage scaled_;
     mutable QSize scaledSize_;
     mutable std::vector<QImage> filtered_;  // by level, once shrunk from
-    // Filtered copies being made ahead on the second core, of these levels.
-    mutable std::future<std::vector<QImage>> filtering_;
-    mutable std::vector<std::size_t> filteringLevels_;
+    // Filtered copies being made ahead on the second core, by level.
+    mutable std::future<std::vector<std::pair<std::size_t, QImage>>> filtering_;
     mutable Picture corner_;
 };
 
