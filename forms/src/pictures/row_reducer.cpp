@@ -1,0 +1,54 @@
+#include "pictures/row_reducer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace forms {
+
+RowReducer::RowReducer(QImage& out, int width, int height, Reduction reduction)
+    : out_(out), reduction_(reduction), outWidth_(reduction.of(QSize(width, height)).width()),
+      sums_(std::size_t(outWidth_) * 4)
+{
+}
+
+void RowReducer::addRow(const std::uint32_t* row, int y)
+{
+    const int block = y >> reduction_.shiftY;
+    if (block >= out_.height())
+        return;
+    auto* out = reinterpret_cast<std::uint32_t*>(out_.scanLine(block));
+    if (reduction_.none()) {
+        std::memcpy(out, row, std::size_t(outWidth_) * 4);
+        return;
+    }
+    // Each channel apart into 32-bit sums: a block holds at most 2^23
+    // pixels (see reductionFor), whose 255s fit.
+    const int across = 1 << reduction_.shiftX;
+    std::uint32_t* sums = sums_.data();
+    for (int x = 0; x < outWidth_; ++x) {
+        const std::uint32_t* p = row + std::size_t(x) * across;
+        std::uint32_t b = 0, g = 0, r = 0, a = 0;
+        for (int i = 0; i < across; ++i) {
+            b += p[i] & 0xffu;
+            g += p[i] >> 8 & 0xffu;
+            r += p[i] >> 16 & 0xffu;
+            a += p[i] >> 24;
+        }
+        sums[4 * x] += b;
+        sums[4 * x + 1] += g;
+        sums[4 * x + 2] += r;
+        sums[4 * x + 3] += a;
+    }
+    if (++rowsIn_ < (1 << reduction_.shiftY))
+        return;
+    rowsIn_ = 0;
+    const int shift = reduction_.shiftX + reduction_.shiftY;
+    const std::uint32_t half = (1u << shift) >> 1;
+    for (int x = 0; x < outWidth_; ++x) {
+        const auto mean = [&](int c) { return (sums[4 * x + c] + half) >> shift; };
+        out[x] = mean(0) | mean(1) << 8 | mean(2) << 16 | mean(3) << 24;
+    }
+    std::fill(sums_.begin(), sums_.end(), 0u);
+}
+
+}  // namespace forms
