@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pictures/huge_page_image.h"
+#include "pictures/picture_data.h"
+
 namespace forms {
 
 RowReducer::RowReducer(QImage& out, int width, int height, Reduction reduction)
@@ -49,6 +52,18 @@ void RowReducer::addRow(const std::uint32_t* row, int y)
         out[x] = mean(0) | mean(1) << 8 | mean(2) << 16 | mean(3) << 24;
     }
     std::fill(sums_.begin(), sums_.end(), 0u);
+}
+
+QImage reduced(QImage image, Reduction reduction, const std::string& description)
+{
+    if (reduction.none())
+        return image;
+    const QSize size = reduction.of(image.size());
+    QImage out = requirePixels(newImage(size, image.format()), size, description);
+    RowReducer reducer(out, image.width(), image.height(), reduction);
+    for (int y = 0; y < image.height(); ++y)
+        reducer.addRow(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), y);
+    return out;
 }
 
 }  // namespace forms

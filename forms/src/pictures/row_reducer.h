@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pictures/reduction.h"
@@ -29,5 +30,9 @@ private:
     std::vector<std::uint32_t> sums_;  // 4 channels for each pixel of a row out
     int rowsIn_ = 0;
 };
+
+// A whole image of 32-bit pixels so reduced; a null one for want of memory
+// is the runtime error naming `description`.
+QImage reduced(QImage image, Reduction reduction, const std::string& description);
 
 }  // namespace forms

@@ -1,0 +1,25 @@
+#include "pictures/decoders/decoder_for.h"
+
+#include "pictures/decoders/bmp_decoder.h"
+#include "pictures/decoders/jpeg_decoder.h"
+#include "pictures/decoders/qt_decoder.h"
+
+namespace forms {
+
+std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std::uint64_t fileSize,
+                                    const std::string& description)
+{
+    const int fd = int(file.handle());
+    if (format == "bmp") {
+        // Plain rows are read here; nothing asks Qt's decoder about them,
+        // which would look at every image plugin to find it.
+        const BmpHeader header = readBmpHeader(fd, fileSize, description);
+        if (header.hasPlainRows())
+            return std::make_unique<BmpDecoder>(fd, header, description);
+    }
+    if (format == "jpeg")
+        return std::make_unique<JpegDecoder>(file, fileSize, description);
+    return std::make_unique<QtDecoder>(file, format, fileSize, description);
+}
+
+}  // namespace forms

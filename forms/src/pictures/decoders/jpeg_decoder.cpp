@@ -1,0 +1,104 @@
+#include "pictures/decoders/jpeg_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "core/translation.h"
+#include "forms/error.h"
+#include "pictures/buffered_file.h"
+#include "pictures/messages.h"
+#include "pictures/row_reducer.h"
+
+namespace forms {
+
+// libjpeg goes over every block of the picture once for each scan of a
+// progressive file, so a small file of thousands of scans takes seconds to
+// decode (to grey). Encoders write one scan, or about ten for a progressive
+// photo (libjpeg's own script has ten for colour); 100 leaves room for any
+// script of an encoder's and holds a file to ten times a photo's work.
+const int maxJpegScans = 100;
+
+int jpegScans(int fd)
+{
+    // The whole file is walked, as the decoder will read it all: memchr over
+    // the entropy-coded data and a few steps for each marker, all through
+    // the buffer, so that no file costs more here than a photo of its size.
+    BufferedFile file(fd);
+    int scans = 0;
+    for (std::uint64_t offset = 2;;) {  // past SOI
+        // The next marker: past entropy-coded data (with its stuffed 0xFF00
+        // and its RSTn markers), fill bytes 0xFF, and the stray bytes between
+        // segments that libjpeg skips as well.
+        const std::span<const unsigned char> bytes = file.view(offset, 2);
+        if (bytes.size() < 2)
+            return scans;
+        const auto* ff = static_cast<const unsigned char*>(std::memchr(bytes.data(), 0xff, bytes.size()));
+        if (!ff) {
+            offset += bytes.size();
+            continue;
+        }
+        std::size_t code = std::size_t(ff - bytes.data()) + 1;
+        while (code < bytes.size() && bytes[code] == 0xff)
+            ++code;
+        if (code == bytes.size()) {  // the code lies past what is held
+            offset += code - 1;
+            continue;
+        }
+        const unsigned char marker = bytes[code];
+        offset += code + 1;
+        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01 || marker == 0xd8)
+            continue;  // stuffing, RSTn, TEM, SOI: no segment follows
+        if (marker == 0xd9)
+            return scans;  // EOI
+        if (marker == 0xda)
+            ++scans;
+        // A segment, its length counting itself; its bytes are skipped, so a
+        // thumbnail inside one is not counted.
+        const std::span<const unsigned char> length = file.view(offset, 2);
+        if (length.size() < 2)
+            return scans;
+        offset += std::max(2u, unsigned(length[0]) << 8 | length[1]);
+    }
+}
+
+JpegDecoder::JpegDecoder(QFile& file, std::uint64_t fileSize, std::string description)
+    : QtDecoder(file, "jpeg", fileSize, std::move(description))
+{
+    if (const int scans = jpegScans(fd_); scans > maxJpegScans)
+        raise(ErrorCode::NotAPicture,
+              description_ + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 scans, more than %2"), scans, maxJpegScans));
+}
+
+QImage JpegDecoder::decode(const DecodeRequest& request)
+{
+    DecoderMessages decoder;
+    QImage image;
+    const Reduction reduction = request.reduction;
+    if (request.corner.isValid() || reduction.none() || !size_.isValid()) {
+        image = QtDecoder::decode(request);
+    } else {
+        // libjpeg scales its blocks by 1/2, 1/4 or 1/8 on both sides alike
+        // as it decodes (Qt turns the photo after that); what is left, on
+        // the longer side of a panorama, is averaged after.
+        const int dct = std::min({reduction.shiftX, reduction.shiftY, 3});
+        const QSize scaled((size_.width() + (1 << dct) - 1) >> dct, (size_.height() + (1 << dct) - 1) >> dct);
+        image = read(scaled);
+        image = reduced(std::move(image), Reduction{reduction.shiftX - dct, reduction.shiftY - dct}, description_);
+        // libjpeg keeps the part block at the end of an odd side, which the
+        // other decoders leave out: the same picture is the same size.
+        const QSize kept = reduction.of(turned() ? size_.transposed() : size_);
+        if (image.size() != kept)
+            image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
+    }
+    // libjpeg shows what it has of a cut file and fills the rest with grey;
+    // only its warnings tell (not those about stray bytes between parts,
+    // which real cameras write).
+    if (decoder.contains("premature end"))
+        raise(ErrorCode::NotAPicture,
+              description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data")));
+    return image;
+}
+
+}  // namespace forms
