@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     try {
         const BmpHeader header = readBmpHeader(fd, fileSize, "h.bmp");
-        if (!whole || !header.hasPlainRows() || header.width != g.width || header.height != g.height
+        if (!whole || !header.readHere() || header.width != g.width || header.height != g.height
             || header.topDown != g.topDown)
             std::abort();
         BmpDecoder decoder(fd, header, "h.bmp");

@@ -24,6 +24,7 @@
 #include "pictures/picture_data.h"
 #include "pictures/decoders/bmp_decoder.h"
 #include "pictures/reduction.h"
+#include "bmp_file.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -188,6 +189,106 @@ TEST(PictureWhole, PlainBmpRowsShowWhatTheDecoderShowed)
     }
 }
 
+// A run-length encoded BMP (RLE8, or RLE4 with `four`) bottom-up with a
+// grey palette, whose rows use every kind of escape: runs, indices as they
+// are (of odd counts, padded), a jump, a row ended early and the picture
+// ended before its last rows. With `shown`, the picture it holds: what no
+// run reaches has the palette's first colour (Qt's decoder leaves it as
+// memory happened to hold it).
+std::string runLengthBmp(int width, int height, bool four, QImage* shown = nullptr)
+{
+    std::string data;
+    const auto index = [&](int x, int y) { return (x * 3 + y * 5) % (four ? 16 : 256); };
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const auto written = [&](int x, int y, int i) {
+        const int grey = i * 255 / (four ? 15 : 255);
+        if (x < width)
+            picture.setPixel(x, y, qRgb(grey, grey, grey));
+    };
+    for (int row = 0; row < height; ++row) {
+        const int y = height - 1 - row;
+        if (row == height - 2) {
+            data += {0, 1};  // the end of the picture: the top row keeps the first colour
+            break;
+        }
+        int x = 0;
+        if (row == 3) {
+            data += {0, 2, 5, 0};  // five pixels skipped
+            x = 5;
+        }
+        const int stop = row == 4 ? width / 2 : width;  // ended early
+        while (x < stop) {
+            const int n = std::min({stop - x, 7 + row % 5, 255});
+            if (row % 2) {  // a run of one index (two alternating in RLE4)
+                data += char(n);
+                data += char(four ? index(x, y) << 4 | index(x + 1, y) : index(x, y));
+                for (int i = 0; i < n; ++i)
+                    written(x + i, y, four && i % 2 ? index(x + 1, y) : index(x, y));
+            } else if (n >= 3) {  // as they are
+                for (int i = 0; i < n; ++i)
+                    written(x + i, y, index(x + i, y));
+                data += {0, char(n)};
+                std::string bytes;
+                for (int i = 0; i < n; i += four ? 2 : 1)
+                    bytes += char(four ? index(x + i, y) << 4 | (i + 1 < n ? index(x + i + 1, y) : 0) : index(x + i, y));
+                if (bytes.size() % 2)
+                    bytes += '\0';
+                data += bytes;
+            } else {
+                data += char(n);
+                data += char(four ? index(x, y) << 4 | index(x, y) : index(x, y));
+                for (int i = 0; i < n; ++i)
+                    written(x + i, y, index(x, y));
+            }
+            x += n;
+        }
+        data += {0, 0};
+    }
+    if (shown)
+        *shown = picture;
+    return support::bmpHeader({.width = width,
+                               .height = height,
+                               .bitCount = four ? 4 : 8,
+                               .compression = four ? 2u : 1u,
+                               .paletteSize = four ? 16u : 256u,
+                               .dataSize = std::uint32_t(data.size())})
+           + data;
+}
+
+std::uint32_t indexPattern(int x, int y) { return std::uint32_t(x * 7 + y * 13) & 0xff; }
+
+// The paletted and run-length encoded variants are read here too: the
+// pixels must be the ones Qt's decoder gives.
+TEST(PictureWhole, PalettedAndRunLengthBmpsShowWhatTheDecoderShowed)
+{
+    fixtures::ScratchDrive drive;
+    QImage rle8, rle4;  // what the files hold
+    const struct {
+        const char* name;
+        std::string bytes;
+        const QImage* holds = nullptr;  // none: what Qt's decoder gives
+    } rows[] = {
+        {"1-bit", fixtures::bmpFile(37, 9, 1, false, indexPattern)},
+        {"4-bit", fixtures::bmpFile(37, 9, 4, false, indexPattern)},
+        {"8-bit", fixtures::bmpFile(37, 9, 8, false, indexPattern)},
+        {"top-down 8-bit", fixtures::bmpFile(37, 9, 8, true, indexPattern)},
+        {"RLE8 of runs", fixtures::rle8File(300, 7, [](int y) { return std::uint8_t(y * 30); })},
+        {"RLE8 of every escape", runLengthBmp(41, 12, false, &rle8), &rle8},
+        {"RLE4 of every escape", runLengthBmp(41, 12, true, &rle4), &rle4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = drive.write("p.bmp", row.bytes);
+        const Picture picture = LoadPicture("x:\\p.bmp");
+        const QImage decoded = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(decoded.isNull());
+        const QImage& expected = row.holds ? *row.holds : decoded;
+        ASSERT_EQ(picture.data()->image().size(), expected.size());
+        EXPECT_EQ(picture.data()->image(), expected);
+    }
+}
+
 TEST(PictureReduced, ShowsWhatDecodingWholeAndAveragingShowed)
 {
     fixtures::ScratchDrive drive;
@@ -201,11 +302,13 @@ TEST(PictureReduced, ShowsWhatDecodingWholeAndAveragingShowed)
     const auto bmp = [](QSize size, int bits, bool topDown) {
         return fixtures::bmpFile(size.width(), size.height(), bits, topDown, detail);
     };
+    QImage rle8, rle4;  // what the files hold
     const struct {
         const char* name;
         std::string bytes;
         int worst;      // in levels of a channel, anywhere
         double mean;    // and on average
+        const QImage* holds = nullptr;  // none: what Qt's decoder gives
     } rows[] = {
         {"bottom-up 24-bit BMP", bmp(even, 24, false), 1, 0.5},
         {"top-down 24-bit BMP", bmp(even, 24, true), 1, 0.5},
@@ -213,6 +316,10 @@ TEST(PictureReduced, ShowsWhatDecodingWholeAndAveragingShowed)
         {"odd-sized top-down BMP", bmp(odd, 24, true), 1, 0.5},
         {"32-bit BMP", bmp(odd, 32, false), 1, 0.5},
         {"BMP four times the screen", bmp(fourfold, 24, false), 1, 0.5},
+        {"8-bit BMP", fixtures::bmpFile(odd.width(), odd.height(), 8, false, indexPattern), 1, 0.5},
+        {"4-bit BMP", fixtures::bmpFile(even.width(), even.height(), 4, true, indexPattern), 1, 0.5},
+        {"RLE8 BMP", runLengthBmp(odd.width(), odd.height(), false, &rle8), 1, 0.5, &rle8},
+        {"RLE4 BMP", runLengthBmp(even.width(), even.height(), true, &rle4), 1, 0.5, &rle4},
         {"panorama BMP", bmp(panorama, 24, false), 1, 0.5},
         {"PNG", encoded(fromPattern(odd, detail), "PNG"), 1, 0.5},
         {"PNG with transparency", encoded(withAlpha(fromPattern(even, detail)), "PNG"), 1, 0.5},
@@ -231,7 +338,7 @@ TEST(PictureReduced, ShowsWhatDecodingWholeAndAveragingShowed)
         SCOPED_TRACE(row.name);
         const auto file = drive.write("b.bmp", row.bytes);
         const Picture picture = LoadPicture("x:\\b.bmp");
-        const QImage whole = decodedWhole(file);
+        const QImage whole = row.holds ? *row.holds : decodedWhole(file);
         ASSERT_EQ(picture.data()->size(), whole.size());
         EXPECT_EQ(picture.data()->isOpaque(), !whole.hasAlphaChannel());
         const Reduction r = reductionFor(whole.size());

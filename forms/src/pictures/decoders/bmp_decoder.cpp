@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -51,9 +53,13 @@ void convertRow(const unsigned char* in, std::uint32_t* out, int width, int byte
 
 }  // namespace
 
-bool BmpHeader::hasPlainRows() const
+bool BmpHeader::readHere() const
 {
-    return infoSize == 40 && planes == 1 && compression == 0 && (bitCount == 24 || bitCount == 32) && dataOffset >= 54;
+    const bool indexed = bitCount == 1 || bitCount == 4 || bitCount == 8;
+    const bool plain = compression == 0 && (indexed || bitCount == 24 || (bitCount == 32 && infoSize == 40));
+    const bool encoded = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
+    return (infoSize == 12 || infoSize >= 40) && planes == 1 && (plain || encoded)
+           && dataOffset >= 14 + infoSize;
 }
 
 BmpHeader readBmpHeader(int fd, std::uint64_t fileSize, const std::string& description)
@@ -67,12 +73,13 @@ BmpHeader readBmpHeader(int fd, std::uint64_t fileSize, const std::string& descr
         bmp.height = littleEndian16(header + 20);
         bmp.planes = littleEndian16(header + 22);
         bmp.bitCount = littleEndian16(header + 24);
-    } else if (bmp.infoSize >= 40 && got >= 34) {
+    } else if (bmp.infoSize >= 40 && got >= 50) {
         bmp.width = std::int32_t(littleEndian32(header + 18));
         bmp.height = std::int32_t(littleEndian32(header + 22));
         bmp.planes = littleEndian16(header + 26);
         bmp.bitCount = littleEndian16(header + 28);
         bmp.compression = littleEndian32(header + 30);
+        bmp.coloursUsed = littleEndian32(header + 46);
     } else {
         raise(ErrorCode::NotAPicture,
               description + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the BMP header is incomplete")));
@@ -91,6 +98,132 @@ BmpHeader readBmpHeader(int fd, std::uint64_t fileSize, const std::string& descr
 BmpDecoder::BmpDecoder(int fd, const BmpHeader& header, std::string description)
     : fd_(fd), header_(header), description_(std::move(description))
 {
+    std::fill(std::begin(palette_), std::end(palette_), 0xff000000u);
+    if (header_.bitCount > 8)
+        return;
+    // Blue, green, red and a byte unused; three bytes in the core header.
+    const int entryBytes = header_.infoSize == 12 ? 3 : 4;
+    const std::uint32_t depthAllows = 1u << header_.bitCount;
+    std::uint32_t entries = header_.coloursUsed == 0 ? depthAllows : std::min(header_.coloursUsed, depthAllows);
+    entries = std::min<std::uint32_t>(entries, (header_.dataOffset - 14 - header_.infoSize) / entryBytes);
+    unsigned char bytes[256 * 4];
+    const std::size_t got = readAt(fd_, bytes, entries * entryBytes, 14 + header_.infoSize);
+    for (std::uint32_t i = 0; i < got / entryBytes; ++i) {
+        const unsigned char* e = bytes + i * entryBytes;
+        palette_[i] = 0xff000000u | std::uint32_t(e[2]) << 16 | std::uint32_t(e[1]) << 8 | e[0];
+    }
+}
+
+void BmpDecoder::cutShort()
+{
+    struct stat info {};
+    ::fstat(fd_, &info);
+    if (header_.runLength())
+        raise(ErrorCode::NotAPicture, description_ + ": "
+                                          + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data")));
+    raise(ErrorCode::NotAPicture, description_ + ": " + endsBeforePixels(info.st_size, pixelDataEnd(header_)));
+}
+
+template <typename Into, typename Take>
+void BmpDecoder::readRows(int first, int count, int width, Into into, Take take)
+{
+    const std::size_t rowBytes = std::size_t(rowBytesOf(header_));
+    // Small enough for the allocator to hand the same memory to the next
+    // picture: fresh memory costs a page fault for every 4 KiB.
+    const int rowsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 16) / rowBytes));
+    std::vector<unsigned char> chunk(std::size_t(rowsPerChunk) * rowBytes);
+    const int bits = header_.bitCount;
+    std::uint64_t offset = header_.dataOffset + std::uint64_t(first) * rowBytes;
+    for (int fileRow = first; fileRow < first + count; fileRow += rowsPerChunk) {
+        const int rows = std::min(rowsPerChunk, first + count - fileRow);
+        if (readAt(fd_, chunk.data(), std::size_t(rows) * rowBytes, offset) != std::size_t(rows) * rowBytes)
+            cutShort();
+        offset += std::size_t(rows) * rowBytes;
+        for (int k = 0; k < rows; ++k) {
+            const unsigned char* in = chunk.data() + std::size_t(k) * rowBytes;
+            std::uint32_t* out = into(fileRow + k);
+            if (bits >= 24) {
+                convertRow(in, out, width, bits / 8);
+            } else {
+                // Indices packed from the high bits of each byte.
+                const int perByte = 8 / bits;
+                const unsigned mask = (1u << bits) - 1;
+                for (int x = 0; x < width; ++x)
+                    out[x] = palette_[in[x / perByte] >> ((perByte - 1 - x % perByte) * bits) & mask];
+            }
+            take(fileRow + k);
+        }
+    }
+}
+
+template <typename Into, typename Take>
+void BmpDecoder::readRunLength(int first, int count, int width, Into into, Take take)
+{
+    // Runs of one index, or of two alternating in RLE4; escapes for the end
+    // of a row, of the picture, a jump ahead, and a run of indices as they
+    // are. What no run reaches keeps the first colour of the palette.
+    const bool four = header_.compression == 2;
+    const int fullWidth = int(header_.width);
+    std::vector<unsigned char> indices(std::size_t(fullWidth), 0);
+    BufferedFile file(fd_);
+    std::uint64_t offset = header_.dataOffset;
+    const auto byte = [&]() {
+        unsigned char b;
+        if (file.read(&b, 1, offset) != 1)
+            cutShort();
+        ++offset;
+        return b;
+    };
+    int row = 0, x = 0;
+    const int end = first + count;
+    const auto endRow = [&]() {
+        if (row >= first) {
+            std::uint32_t* out = into(row);
+            for (int i = 0; i < width; ++i)
+                out[i] = palette_[indices[std::size_t(i)]];
+            take(row);
+        }
+        std::fill(indices.begin(), indices.end(), 0);
+        ++row;
+    };
+    const auto put = [&](unsigned index) {
+        if (x < fullWidth)
+            indices[std::size_t(x)] = (unsigned char)index;
+        ++x;
+    };
+    while (row < end) {
+        const unsigned n = byte(), value = byte();
+        if (n > 0) {
+            for (unsigned i = 0; i < n; ++i)
+                put(four ? (i % 2 ? value & 0xfu : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {  // the end of the row
+            endRow();
+            x = 0;
+        } else if (value == 1) {  // the end of the picture
+            while (row < end)
+                endRow();
+        } else if (value == 2) {  // a jump right and down
+            x += byte();
+            for (unsigned down = byte(); down > 0 && row < end; --down)
+                endRow();
+        } else {  // `value` indices as they are, to a 16-bit boundary
+            const unsigned bytes = four ? (value + 1) / 2 : value;
+            for (unsigned i = 0; i < bytes; ++i) {
+                const unsigned b = byte();
+                if (four) {
+                    put(b >> 4);
+                    if (2 * i + 1 < value)
+                        put(b & 0xfu);
+                } else {
+                    put(b);
+                }
+            }
+            if (bytes % 2)
+                byte();
+        }
+    }
 }
 
 QImage BmpDecoder::decode(const DecodeRequest& request)
@@ -109,34 +242,21 @@ QImage BmpDecoder::decode(const DecodeRequest& request)
     const int height = whole.height();
     const int rowsUsed = reducing ? std::min(height, kept.height() << request.reduction.shiftY) : kept.height();
     const int width = reducing ? whole.width() : kept.width();
-    const std::size_t rowBytes = std::size_t(rowBytesOf(header_));
-    // Small enough for the allocator to hand the same memory to the next
-    // picture: fresh memory costs a page fault for every 4 KiB.
-    const int rowsPerChunk = int(std::max<std::size_t>(1, (std::size_t(1) << 16) / rowBytes));
-    std::vector<unsigned char> chunk(std::size_t(rowsPerChunk) * rowBytes);
     // The file's rows from the first one used: a bottom-up file stores the
     // picture's top rows last.
     const int first = header_.topDown ? 0 : height - rowsUsed;
-    std::uint64_t offset = header_.dataOffset + std::uint64_t(first) * rowBytes;
-    for (int fileRow = first; fileRow < first + rowsUsed; fileRow += rowsPerChunk) {
-        const int rows = std::min(rowsPerChunk, first + rowsUsed - fileRow);
-        if (readAt(fd_, chunk.data(), std::size_t(rows) * rowBytes, offset) != std::size_t(rows) * rowBytes) {
-            struct stat info {};
-            ::fstat(fd_, &info);
-            raise(ErrorCode::NotAPicture, description_ + ": " + endsBeforePixels(info.st_size, pixelDataEnd(header_)));
-        }
-        offset += std::size_t(rows) * rowBytes;
-        for (int k = 0; k < rows; ++k) {
-            const int y = header_.topDown ? fileRow + k : height - 1 - (fileRow + k);
-            const unsigned char* in = chunk.data() + std::size_t(k) * rowBytes;
-            if (!reducing) {
-                convertRow(in, reinterpret_cast<std::uint32_t*>(image.scanLine(y)), width, header_.bitCount / 8);
-                continue;
-            }
-            convertRow(in, row.data(), width, header_.bitCount / 8);
-            reducer->addRow(row.data(), y);
-        }
-    }
+    const auto pictureRow = [&](int fileRow) { return header_.topDown ? fileRow : height - 1 - fileRow; };
+    const auto into = [&](int fileRow) {
+        return reducing ? row.data() : reinterpret_cast<std::uint32_t*>(image.scanLine(pictureRow(fileRow)));
+    };
+    const auto take = [&](int fileRow) {
+        if (reducing)
+            reducer->addRow(row.data(), pictureRow(fileRow));
+    };
+    if (header_.runLength())
+        readRunLength(first, rowsUsed, width, into, take);
+    else
+        readRows(first, rowsUsed, width, into, take);
     return image;
 }
 

@@ -11,10 +11,10 @@ std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std:
 {
     const int fd = int(file.handle());
     if (format == "bmp") {
-        // Plain rows are read here; nothing asks Qt's decoder about them,
+        // These rows are read here; nothing asks Qt's decoder about them,
         // which would look at every image plugin to find it.
         const BmpHeader header = readBmpHeader(fd, fileSize, description);
-        if (header.hasPlainRows())
+        if (header.readHere())
             return std::make_unique<BmpDecoder>(fd, header, description);
     }
     if (format == "jpeg")
