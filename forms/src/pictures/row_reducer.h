@@ -27,7 +27,9 @@ private:
     QImage& out_;
     Reduction reduction_;
     int outWidth_;
-    std::vector<std::uint32_t> sums_;  // 4 channels for each pixel of a row out
+    // Blocks of at most 256 pixels are summed two channels to a word.
+    bool packed_;
+    std::vector<std::uint32_t> sums_;  // for each pixel of a row out
     int rowsIn_ = 0;
 };
 
