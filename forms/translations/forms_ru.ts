@@ -367,5 +367,25 @@
         <source>the stack is limited to %1 KiB, and %2 KiB are needed</source>
         <translation>стек ограничен %1 КиБ, а нужно %2 КиБ</translation>
     </message>
+    <message>
+        <source>bad CRC in chunk %1</source>
+        <translation>неверная контрольная сумма (CRC) в блоке %1</translation>
+    </message>
+    <message>
+        <source>chunk %1 is larger than %2 MiB</source>
+        <translation>блок %1 больше %2 МиБ</translation>
+    </message>
+    <message>
+        <source>chunk %1 is larger than its picture&apos;s pixels need</source>
+        <translation>блок %1 больше, чем нужно пикселям рисунка</translation>
+    </message>
+    <message>
+        <source>unknown critical chunk %1</source>
+        <translation>неизвестный обязательный блок %1</translation>
+    </message>
+    <message>
+        <source>the image data is broken</source>
+        <translation>данные пикселей повреждены</translation>
+    </message>
 </context>
 </TS>
