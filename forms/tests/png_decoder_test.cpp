@@ -215,9 +215,11 @@ struct OpenFile {
     std::uint64_t size;
 };
 
-QImage decoded(const OpenFile& file, const DecodeRequest& request)
+using Cores = PngDecoder::Cores;
+
+QImage decoded(const OpenFile& file, const DecodeRequest& request, Cores cores = Cores::Two)
 {
-    PngDecoder decoder(file.fd, file.size, "p.png");
+    PngDecoder decoder(file.fd, file.size, "p.png", cores);
     return decoder.decode(request);
 }
 
@@ -295,24 +297,30 @@ TEST(PngDecoder, EveryKindOfPixelIsReadAsLibpngsOwnReaderReadsIt)
         const int tolerance = shape.depth == 16 ? 1 : 0;
         const OpenFile file(drive, bytes);
 
-        PngDecoder decoder(file.fd, file.size, "p.png");
-        EXPECT_EQ(decoder.size(), shape.size);
-        EXPECT_EQ(decoder.reducesWhileReading(), !shape.interlaced);
-        const QImage whole = decoder.decode({});
-        EXPECT_LE(largestDifference(whole, expected), tolerance);
-        if (shape.transparentColour && shape.colour != PNG_COLOR_TYPE_PALETTE) {
-            EXPECT_EQ(qAlpha(whole.pixel(0, 0)), 0);
-            EXPECT_EQ(qAlpha(whole.pixel(1, 0)), 255);
-        }
+        for (const Cores cores : {Cores::Two, Cores::One}) {
+            SCOPED_TRACE(cores == Cores::Two ? "on two cores" : "on one");
+            PngDecoder decoder(file.fd, file.size, "p.png", cores);
+            EXPECT_EQ(decoder.size(), shape.size);
+            EXPECT_EQ(decoder.reducesWhileReading(), !shape.interlaced);
+            const QImage whole = decoder.decode({});
+            EXPECT_LE(largestDifference(whole, expected), tolerance);
+            if (shape.transparentColour && shape.colour != PNG_COLOR_TYPE_PALETTE) {
+                EXPECT_EQ(qAlpha(whole.pixel(0, 0)), 0);
+                EXPECT_EQ(qAlpha(whole.pixel(1, 0)), 255);
+            }
 
-        const QSize corner(shape.size.width() / 2 + 1, shape.size.height() / 2 + 1);
-        EXPECT_LE(largestDifference(decoded(file, {.corner = corner}), expected.copy(QRect(QPoint(0, 0), corner))),
-                  tolerance)
-            << "corner";
+            const QSize corner(shape.size.width() / 2 + 1, shape.size.height() / 2 + 1);
+            EXPECT_LE(largestDifference(decoded(file, {.corner = corner}, cores),
+                                        expected.copy(QRect(QPoint(0, 0), corner))),
+                      tolerance)
+                << "corner";
 
-        for (const Reduction reduction : {Reduction{1, 1}, Reduction{2, 0}}) {
-            EXPECT_LE(largestDifference(decoded(file, {.reduction = reduction}), blockMeans(expected, reduction)), 1)
-                << "reduced by " << reduction.shiftX << ", " << reduction.shiftY;
+            for (const Reduction reduction : {Reduction{1, 1}, Reduction{2, 0}}) {
+                EXPECT_LE(largestDifference(decoded(file, {.reduction = reduction}, cores),
+                                            blockMeans(expected, reduction)),
+                          1)
+                    << "reduced by " << reduction.shiftX << ", " << reduction.shiftY;
+            }
         }
     }
 }
@@ -428,9 +436,9 @@ std::string verdict(const std::function<QImage()>& read)
     }
 }
 
-std::string verdict(const OpenFile& file, const DecodeRequest& request)
+std::string verdict(const OpenFile& file, const DecodeRequest& request, Cores cores = Cores::Two)
 {
-    return verdict([&] { return decoded(file, request); });
+    return verdict([&] { return decoded(file, request, cores); });
 }
 
 }  // namespace
@@ -472,9 +480,11 @@ TEST(PngDecoder, ABrokenFileIsRefusedInItsOwnWordsOnEveryRoute)
             SCOPED_TRACE(std::string(row.name) + (interlaced ? ", interlaced" : ""));
             const OpenFile file(drive, row.edit(png));
             const std::string words = "p.png: " + row.words(png);
-            EXPECT_EQ(verdict(file, {}), words) << "whole";
-            EXPECT_EQ(verdict(file, {.reduction = {1, 1}}), words) << "reduced";
-            EXPECT_EQ(verdict(file, {.reduction = {2, 0}}), words) << "reduced";
+            for (const Cores cores : {Cores::Two, Cores::One}) {
+                EXPECT_EQ(verdict(file, {}, cores), words) << "whole";
+                EXPECT_EQ(verdict(file, {.reduction = {1, 1}}, cores), words) << "reduced";
+                EXPECT_EQ(verdict(file, {.reduction = {2, 0}}, cores), words) << "reduced";
+            }
         }
     }
 }
@@ -522,6 +532,7 @@ TEST(PngDecoder, ACornerStopsAtItsLastRow)
     const std::size_t idat = offsetOf(png, "IDAT");
     const OpenFile file(drive, png.substr(0, idat + 8 + be32(png, idat) * 3 / 4));
     const QSize corner(20, 8);
-    EXPECT_EQ(decoded(file, {.corner = corner}), reference(png, false).copy(QRect(QPoint(0, 0), corner)));
+    for (const Cores cores : {Cores::Two, Cores::One})
+        EXPECT_EQ(decoded(file, {.corner = corner}, cores), reference(png, false).copy(QRect(QPoint(0, 0), corner)));
     EXPECT_NE(verdict(file, {}).find("ends before its pixel data"), std::string::npos);
 }

@@ -3,18 +3,22 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <string_view>
 #include <vector>
 
 #include "core/byte_order.h"
 #include "core/printable.h"
+#include "core/second_core.h"
 #include "core/translation.h"
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
+#include "pictures/decoders/row_pipe.h"
 #include "pictures/huge_page_image.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
@@ -132,10 +136,91 @@ void premultiply(std::uint32_t* row, int width)
         row[x] = qPremultiply(row[x]);
 }
 
+// The first `width` pixels of a row as libpng gives it, as RGB32 or
+// premultiplied ARGB32.
+void convertRow(PngDecoder::RowForm form, bool alpha, const unsigned char* in, std::uint32_t* out, int width)
+{
+    switch (form) {
+    case PngDecoder::RowForm::Bgra:
+        if (alpha)
+            for (int x = 0; x < width; ++x)
+                out[x] = qPremultiply(reinterpret_cast<const std::uint32_t*>(in)[x]);
+        else
+            std::memcpy(out, in, std::size_t(width) * 4);
+        return;
+    case PngDecoder::RowForm::Rgb:
+        for (int x = 0; x < width; ++x, in += 3)
+            out[x] = 0xff000000u | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+        return;
+    case PngDecoder::RowForm::Rgba:
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = qPremultiply(qRgba(in[0], in[1], in[2], in[3]));
+        return;
+    }
+}
+
+// Rows 0 to rows - 1 converted into `into(y)`, `width` pixels of each,
+// and `then(y)` called; with `toTheEnd`, the chunks after the image data
+// read as well. libpng runs on the second core where there is one and
+// hands its rows over a few at a time, while this thread converts them:
+// libpng's own part, inflating and unfiltering, is most of the work. False
+// where libpng found a fault.
+template <typename Into, typename Then>
+bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, bool alpha, std::size_t rowBytes,
+              int rows, int width, bool toTheEnd, Into into, Then then)
+{
+    png_structp png = r.png;
+    png_infop info = r.info;
+    RowPipe pipe(rowBytes, rows);
+    const auto oneByOne = [&] {
+        unsigned char* row = pipe.row(0);
+        return underLibpng(png, [&] {
+            for (int y = 0; y < rows; ++y) {
+                png_read_row(png, row, nullptr);
+                convertRow(form, alpha, row, into(y), width);
+                then(y);
+            }
+            if (toTheEnd)
+                png_read_end(png, info);
+        });
+    };
+    if (cores == PngDecoder::Cores::One)
+        return oneByOne();
+    std::future<bool> decoded = startOnSecondCore([&] {
+        const bool read = underLibpng(png, [&] {
+            for (int y = 0; y < rows; ++y) {
+                if (y % RowPipe::batch == 0 && !pipe.waitForRoom(y))
+                    return;
+                png_read_row(png, pipe.row(y), nullptr);
+                if ((y + 1) % RowPipe::batch == 0 || y + 1 == rows)
+                    pipe.written(y + 1);
+            }
+            if (toTheEnd)
+                png_read_end(png, info);
+        });
+        pipe.finished();
+        return read;
+    });
+    if (decoded.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        return oneByOne();  // no thread could be started
+    for (int y = 0; y < rows;) {
+        const int written = pipe.waitForRows(std::min(rows, y + RowPipe::batch));
+        if (written <= y)
+            break;  // a fault
+        for (; y < written; ++y) {
+            convertRow(form, alpha, pipe.row(y), into(y), width);
+            then(y);
+        }
+        pipe.taken(y);
+    }
+    pipe.leave();
+    return decoded.get();
+}
+
 }  // namespace
 
-PngDecoder::PngDecoder(int fd, std::uint64_t fileSize, std::string description)
-    : fd_(fd), fileSize_(fileSize), description_(std::move(description))
+PngDecoder::PngDecoder(int fd, std::uint64_t fileSize, std::string description, Cores cores)
+    : fd_(fd), fileSize_(fileSize), cores_(cores), description_(std::move(description))
 {
     start();
 }
@@ -173,15 +258,25 @@ void PngDecoder::start()
         const int colour = png_get_color_type(png, info);
         alpha_ = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
         interlaced_ = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-        // Every kind of pixel as 8-bit blue, green, red and alpha: the
-        // byte order of a QRgb in memory. A transparent colour (tRNS) is
-        // matched at the file's own depth, before 16 bits are scaled to 8.
-        png_set_expand(png);
-        png_set_scale_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_bgr(png);
-        if (!alpha_)
-            png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        // 8-bit RGB and RGBA rows come as they are stored, and are
+        // converted as they are taken (see readRows); every other kind of
+        // pixel as 8-bit blue, green, red and alpha, the byte order of a
+        // QRgb in memory. A transparent colour (tRNS) is matched at the
+        // file's own depth, before 16 bits are scaled to 8.
+        const bool eightBits = png_get_bit_depth(png, info) == 8 && !interlaced_;
+        if (eightBits && colour == PNG_COLOR_TYPE_RGB && !alpha_) {
+            form_ = RowForm::Rgb;
+        } else if (eightBits && colour == PNG_COLOR_TYPE_RGB_ALPHA) {
+            form_ = RowForm::Rgba;
+        } else {
+            form_ = RowForm::Bgra;
+            png_set_expand(png);
+            png_set_scale_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_bgr(png);
+            if (!alpha_)
+                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        }
         if (interlaced_)
             png_set_interlace_handling(png);
         png_read_update_info(png, info);
@@ -189,8 +284,9 @@ void PngDecoder::start()
     if (!read)
         refuse();
     size_ = QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
-    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4
-        || png_get_rowbytes(png, info) != std::size_t(size_.width()) * 4) {
+    const int channels = form_ == RowForm::Rgb ? 3 : 4;
+    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != channels
+        || png_get_rowbytes(png, info) != std::size_t(size_.width()) * std::size_t(channels)) {
         std::snprintf(r.fault, sizeof r.fault, "unexpected pixel layout");
         refuse();
     }
@@ -230,31 +326,28 @@ QImage PngDecoder::readWhole(bool longLived)
 {
     const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     QImage image = requirePixels(longLived ? newImage(size_, format) : QImage(size_, format), size_, description_);
+    const int width = size_.width(), height = size_.height();
+    if (!interlaced_) {
+        if (!readRows(
+                *reading_, cores_, form_, alpha_, rowBytes(), height, width, true,
+                [&](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }, [](int) {}))
+            refuse();
+        return image;
+    }
     png_structp png = reading_->png;
     png_infop info = reading_->info;
-    const int height = size_.height();
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         rows[std::size_t(y)] = image.scanLine(y);
     png_bytepp rowPointers = rows.data();
-    const bool read = underLibpng(png, [&] {
-        if (interlaced_) {
+    if (!underLibpng(png, [&] {
             png_read_image(png, rowPointers);
-        } else {
-            // Row by row, each premultiplied while it is at hand.
-            for (int y = 0; y < height; ++y) {
-                png_read_row(png, rowPointers[y], nullptr);
-                if (alpha_)
-                    premultiply(reinterpret_cast<std::uint32_t*>(rowPointers[y]), size_.width());
-            }
-        }
-        png_read_end(png, info);
-    });
-    if (!read)
+            png_read_end(png, info);
+        }))
         refuse();
-    if (interlaced_ && alpha_)
+    if (alpha_)
         for (int y = 0; y < height; ++y)
-            premultiply(reinterpret_cast<std::uint32_t*>(rowPointers[y]), size_.width());
+            premultiply(reinterpret_cast<std::uint32_t*>(rowPointers[y]), width);
     return image;
 }
 
@@ -267,20 +360,11 @@ QImage PngDecoder::readCorner(QSize corner)
     }
     const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     QImage image = requirePixels(newImage(corner, format), corner, description_);
-    png_structp png = reading_->png;
-    std::vector<std::uint32_t> scratch(std::size_t(size_.width()));
-    std::uint32_t* row = scratch.data();
-    const bool read = underLibpng(png, [&] {
-        // Only the rows the corner shows: the file was read whole once
-        // before a corner of it is asked for, and had its verdict then.
-        for (int y = 0; y < corner.height(); ++y) {
-            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
-            if (alpha_)
-                premultiply(row, corner.width());
-            std::memcpy(image.scanLine(y), row, std::size_t(corner.width()) * 4);
-        }
-    });
-    if (!read)
+    // Only the rows the corner shows: the file was read whole once before
+    // a corner of it is asked for, and had its verdict then.
+    if (!readRows(
+            *reading_, cores_, form_, alpha_, rowBytes(), corner.height(), corner.width(), false,
+            [&](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }, [](int) {}))
         refuse();
     return image;
 }
@@ -291,25 +375,19 @@ QImage PngDecoder::readReduced(Reduction reduction)
     const QSize reduced = reduction.of(size_);
     QImage image = requirePixels(newImage(reduced, format), reduced, description_);
     RowReducer reducer(image, size_.width(), size_.height(), reduction);
-    png_structp png = reading_->png;
-    png_infop info = reading_->info;
-    std::vector<std::uint32_t> scratch(std::size_t(size_.width()));
-    std::uint32_t* row = scratch.data();
-    const int width = size_.width(), height = size_.height();
-    const bool read = underLibpng(png, [&] {
-        // Every row is read, those the reduction leaves out among them:
-        // a fault in one is a fault of the file.
-        for (int y = 0; y < height; ++y) {
-            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
-            if (alpha_)
-                premultiply(row, width);
-            reducer.addRow(row, y);
-        }
-        png_read_end(png, info);
-    });
-    if (!read)
+    std::vector<std::uint32_t> row(std::size_t(size_.width()));
+    // Every row is read, those the reduction leaves out among them: a
+    // fault in one is a fault of the file.
+    if (!readRows(
+            *reading_, cores_, form_, alpha_, rowBytes(), size_.height(), size_.width(), true,
+            [&](int) { return row.data(); }, [&](int y) { reducer.addRow(row.data(), y); }))
         refuse();
     return image;
+}
+
+std::size_t PngDecoder::rowBytes() const
+{
+    return std::size_t(size_.width()) * (form_ == RowForm::Rgb ? 3 : 4);
 }
 
 namespace {
