@@ -306,17 +306,8 @@ QImage PngDecoder::decode(const DecodeRequest& request)
         --reduction.shiftX;
     while (reduction.shiftY > 0 && size_.height() >> reduction.shiftY == 0)
         --reduction.shiftY;
-    if (interlaced_) {
-        QImage whole = readWhole(reduction.none());
-        if (reduction.none())
-            return whole;
-        QImage out = requirePixels(newImage(reduction.of(size_), whole.format()),
-                                   reduction.of(size_), description_);
-        RowReducer reducer(out, size_.width(), size_.height(), reduction);
-        for (int y = 0; y < size_.height(); ++y)
-            reducer.addRow(reinterpret_cast<const std::uint32_t*>(whole.constScanLine(y)), y);
-        return out;
-    }
+    if (interlaced_)
+        return reduced(readWhole(reduction.none()), reduction, description_);
     if (reduction.none())
         return readWhole(true);
     return readReduced(reduction);
