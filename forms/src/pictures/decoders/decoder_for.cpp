@@ -2,6 +2,7 @@
 
 #include "pictures/decoders/bmp_decoder.h"
 #include "pictures/decoders/jpeg_decoder.h"
+#include "pictures/decoders/png_decoder.h"
 #include "pictures/decoders/qt_decoder.h"
 
 namespace forms {
@@ -17,6 +18,8 @@ std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std:
         if (header.readHere())
             return std::make_unique<BmpDecoder>(fd, header, description);
     }
+    if (format == "png")
+        return std::make_unique<PngDecoder>(fd, fileSize, description);
     if (format == "jpeg")
         return std::make_unique<JpegDecoder>(file, fileSize, description);
     return std::make_unique<QtDecoder>(file, format, fileSize, description);
