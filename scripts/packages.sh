@@ -20,6 +20,9 @@ TEST_PACKAGES=(
   appstream man-db                # checking its software-centre entries and manuals
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+# Only scripts/bench-pictures: the programs it measures beside the viewers,
+# an image viewer and a thumbnailer. Nothing else needs them.
+BENCH_PICTURES_PACKAGES=(feh libvips-tools)
 
 ensure_packages() {
   local missing=() package
