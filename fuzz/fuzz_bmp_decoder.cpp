@@ -134,12 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || header.topDown != g.topDown)
             std::abort();
         BmpDecoder decoder(fd, header, "h.bmp");
-        // A reduction never leaves a side shorter than its block.
-        Reduction reduction = g.reduction;
-        while ((g.width >> reduction.shiftX) == 0)
-            --reduction.shiftX;
-        while ((g.height >> reduction.shiftY) == 0)
-            --reduction.shiftY;
+        // A side shorter than its block is reduced as far as it goes.
+        const Reduction reduction = g.reduction.within(QSize(g.width, g.height));
         Generated reducedAs = g;
         reducedAs.reduction = reduction;
         const QSize full(g.width, g.height);

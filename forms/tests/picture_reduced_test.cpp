@@ -489,3 +489,30 @@ TEST(PictureReduced, AFormatDecodedWholeIsHeldTo256MiB)
         EXPECT_NE(std::string(e.what()).find("8193 x 8192 pixels, more than 256 MiB"), std::string::npos) << e.what();
     }
 }
+
+// Runs and jumps past a row's end are cut there: a file of endless runs
+// costs its bytes, writes nothing outside the row, and keeps its verdict.
+TEST(PictureWhole, RunsPastARowsEndAreCutThere)
+{
+    fixtures::ScratchDrive drive;
+    std::string data;
+    for (int i = 0; i < 100000; ++i)
+        data += {char(255), char(7)};   // runs far past the row's end
+    data += {0, 2, char(255), 0};        // and a jump past it
+    data += {0, 0, 3, 9};                // the row ends; the next begins
+    data += {0, 1};
+    const std::string file = support::bmpHeader({.width = 10,
+                                                 .height = 2,
+                                                 .bitCount = 8,
+                                                 .compression = 1,
+                                                 .paletteSize = 256,
+                                                 .dataSize = std::uint32_t(data.size())})
+                             + data;
+    drive.write("runs.bmp", file);
+    const QImage image = LoadPicture("x:\\runs.bmp").data()->image();
+    ASSERT_EQ(image.size(), QSize(10, 2));
+    const auto grey = [](int index) { return qGray(qRgb(index, index, index)); };
+    EXPECT_EQ(qGray(image.pixel(9, 1)), grey(7));  // the bottom row, stored first
+    EXPECT_EQ(qGray(image.pixel(0, 0)), grey(9));
+    EXPECT_EQ(qGray(image.pixel(3, 0)), grey(0));
+}

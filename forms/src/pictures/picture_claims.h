@@ -21,8 +21,8 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
                   const std::string& description);
 // "the file ends before its pixel data (<file size> of <needed> bytes)".
 std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed);
-// Where a PNG the decoder refused is cut short, if it is: Qt's words for
-// every broken PNG are the same, and a file cut short is the usual case.
+// Where a PNG libpng refused is cut short, if it is: its words for a file
+// that ends early do not say where, and that is the usual fault.
 std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize);
 
 // No more pixels than fit in 256 MiB are decoded whole: a decoder that

@@ -14,15 +14,26 @@ namespace forms {
 struct Reduction {
     int shiftX = 0, shiftY = 0;
     bool none() const { return shiftX == 0 && shiftY == 0; }
+    // A side shorter than its block is reduced only as far as it goes.
+    Reduction within(QSize size) const
+    {
+        Reduction r = *this;
+        while (r.shiftX > 0 && (size.width() >> r.shiftX) == 0)
+            --r.shiftX;
+        while (r.shiftY > 0 && (size.height() >> r.shiftY) == 0)
+            --r.shiftY;
+        return r;
+    }
     QSize of(QSize size) const
     {
-        return {std::max(1, size.width() >> shiftX), std::max(1, size.height() >> shiftY)};
+        const Reduction r = within(size);
+        return {size.width() >> r.shiftX, size.height() >> r.shiftY};
     }
     bool operator==(const Reduction&) const = default;
 };
 
-// The largest size any screen shows, side by side, in device pixels (so a
-// screen at scale 2 stays sharp); an empty size where there is no screen.
+// The widest and the tallest any screen is, in device pixels (so a screen
+// at scale 2 stays sharp); an empty size where there is no screen.
 QSize largestScreen();
 
 // The reduction for a picture of `size` (as shown) on screens at most

@@ -35,8 +35,9 @@ void addPacked(const std::uint32_t* row, std::uint32_t* sums, int outWidth, int 
 }  // namespace
 
 RowReducer::RowReducer(QImage& out, int width, int height, Reduction reduction)
-    : out_(out), reduction_(reduction), outWidth_(reduction.of(QSize(width, height)).width()),
-      packed_(reduction.shiftX + reduction.shiftY <= 8), sums_(std::size_t(outWidth_) * (packed_ ? 2 : 4))
+    : out_(out), reduction_(reduction.within(QSize(width, height))),
+      outWidth_(reduction_.of(QSize(width, height)).width()),
+      packed_(reduction_.shiftX + reduction_.shiftY <= 8), sums_(std::size_t(outWidth_) * (packed_ ? 2 : 4))
 {
 }
 

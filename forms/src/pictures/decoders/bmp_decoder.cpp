@@ -58,8 +58,9 @@ bool BmpHeader::readHere() const
     const bool indexed = bitCount == 1 || bitCount == 4 || bitCount == 8;
     const bool plain = compression == 0 && (indexed || bitCount == 24 || (bitCount == 32 && infoSize == 40));
     const bool encoded = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
-    return (infoSize == 12 || infoSize >= 40) && planes == 1 && (plain || encoded)
-           && dataOffset >= 14 + infoSize;
+    // Run-length encoded rows are stored bottom-up only.
+    return (infoSize == 12 || infoSize >= 40) && planes == 1 && (plain || (encoded && !topDown))
+           && dataOffset >= 14 + std::uint64_t(infoSize);
 }
 
 BmpHeader readBmpHeader(int fd, std::uint64_t fileSize, const std::string& description)
@@ -186,15 +187,17 @@ void BmpDecoder::readRunLength(int first, int count, int width, Into into, Take 
         std::fill(indices.begin(), indices.end(), 0);
         ++row;
     };
+    // Past the row's end nothing is written and the column stays there: a
+    // row of endless runs costs no more than its bytes.
     const auto put = [&](unsigned index) {
         if (x < fullWidth)
-            indices[std::size_t(x)] = (unsigned char)index;
-        ++x;
+            indices[std::size_t(x++)] = (unsigned char)index;
     };
     while (row < end) {
         const unsigned n = byte(), value = byte();
         if (n > 0) {
-            for (unsigned i = 0; i < n; ++i)
+            const unsigned room = unsigned(fullWidth - x);
+            for (unsigned i = 0; i < std::min(n, room); ++i)
                 put(four ? (i % 2 ? value & 0xfu : value >> 4) : value);
             continue;
         }
@@ -205,7 +208,7 @@ void BmpDecoder::readRunLength(int first, int count, int width, Into into, Take 
             while (row < end)
                 endRow();
         } else if (value == 2) {  // a jump right and down
-            x += byte();
+            x = std::min(fullWidth, x + int(byte()));
             for (unsigned down = byte(); down > 0 && row < end; --down)
                 endRow();
         } else {  // `value` indices as they are, to a 16-bit boundary
@@ -229,18 +232,19 @@ void BmpDecoder::readRunLength(int first, int count, int width, Into into, Take 
 QImage BmpDecoder::decode(const DecodeRequest& request)
 {
     const QSize whole = size();
-    const QSize kept = request.corner.isValid() ? request.corner.boundedTo(whole) : request.reduction.of(whole);
+    const Reduction reduction = request.reduction.within(whole);
+    const QSize kept = request.corner.isValid() ? request.corner.boundedTo(whole) : reduction.of(whole);
     QImage image = requirePixels(newImage(kept, QImage::Format_RGB32), kept, description_);
-    const bool reducing = !request.reduction.none() && !request.corner.isValid();
+    const bool reducing = !reduction.none() && !request.corner.isValid();
     std::optional<RowReducer> reducer;
     std::vector<std::uint32_t> row;
     if (reducing) {
-        reducer.emplace(image, whole.width(), whole.height(), request.reduction);
+        reducer.emplace(image, whole.width(), whole.height(), reduction);
         row.resize(std::size_t(whole.width()));
     }
     // Only the rows the picture keeps: a corner's, or every block's whole.
     const int height = whole.height();
-    const int rowsUsed = reducing ? std::min(height, kept.height() << request.reduction.shiftY) : kept.height();
+    const int rowsUsed = reducing ? kept.height() << reduction.shiftY : kept.height();
     const int width = reducing ? whole.width() : kept.width();
     // The file's rows from the first one used: a bottom-up file stores the
     // picture's top rows last.

@@ -12,8 +12,8 @@ std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std:
 {
     const int fd = int(file.handle());
     if (format == "bmp") {
-        // These rows are read here; nothing asks Qt's decoder about them,
-        // which would look at every image plugin to find it.
+        // The common variants' rows are read here, a block at a time, at a
+        // fraction of what Qt's decoder takes for them.
         const BmpHeader header = readBmpHeader(fd, fileSize, description);
         if (header.readHere())
             return std::make_unique<BmpDecoder>(fd, header, description);

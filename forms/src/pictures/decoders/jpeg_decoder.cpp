@@ -19,6 +19,12 @@ namespace forms {
 // script of an encoder's and holds a file to ten times a photo's work.
 const int maxJpegScans = 100;
 
+namespace {
+
+constexpr std::int64_t maxPixelsScaled = (std::int64_t(64) << 20) / 4;
+
+}  // namespace
+
 int jpegScans(int fd)
 {
     // The whole file is walked, as the decoder will read it all: memchr over
@@ -81,11 +87,21 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     } else {
         // libjpeg scales its blocks by 1/2, 1/4 or 1/8 on both sides alike
         // as it decodes (Qt turns the photo after that); what is left, on
-        // the longer side of a panorama, is averaged after.
-        const int dct = std::min({reduction.shiftX, reduction.shiftY, 3});
-        const QSize scaled((size_.width() + (1 << dct) - 1) >> dct, (size_.height() + (1 << dct) - 1) >> dct);
+        // the longer side of a panorama, is averaged after. A panorama whose
+        // short side is not reduced is scaled down further all the same,
+        // to hold no more than 64 MiB while it is decoded.
+        const auto scaledBy = [&](int dct) {
+            return QSize((size_.width() + (1 << dct) - 1) >> dct, (size_.height() + (1 << dct) - 1) >> dct);
+        };
+        int dct = std::min({reduction.shiftX, reduction.shiftY, 3});
+        while (dct < std::min(std::max(reduction.shiftX, reduction.shiftY), 3)
+               && std::int64_t(scaledBy(dct).width()) * scaledBy(dct).height() > maxPixelsScaled)
+            ++dct;
+        const QSize scaled = scaledBy(dct);
         image = read(scaled);
-        image = reduced(std::move(image), Reduction{reduction.shiftX - dct, reduction.shiftY - dct}, description_);
+        image = reduced(std::move(image),
+                        Reduction{std::max(0, reduction.shiftX - dct), std::max(0, reduction.shiftY - dct)},
+                        description_);
         // libjpeg keeps the part block at the end of an odd side, which the
         // other decoders leave out: the same picture is the same size.
         const QSize kept = reduction.of(turned() ? size_.transposed() : size_);

@@ -299,13 +299,7 @@ QImage PngDecoder::decode(const DecodeRequest& request)
     reading_->used = true;
     if (request.corner.isValid())
         return request.corner.isEmpty() ? QImage() : readCorner(request.corner.boundedTo(size_));
-    // A block never reaches past the picture's side: a side shorter than
-    // a block is reduced as far as it goes.
-    Reduction reduction = request.reduction;
-    while (reduction.shiftX > 0 && size_.width() >> reduction.shiftX == 0)
-        --reduction.shiftX;
-    while (reduction.shiftY > 0 && size_.height() >> reduction.shiftY == 0)
-        --reduction.shiftY;
+    const Reduction reduction = request.reduction.within(size_);
     if (interlaced_)
         return reduced(readWhole(reduction.none()), reduction, description_);
     if (reduction.none())

@@ -98,7 +98,9 @@ QImage QtDecoder::read(QSize scaled)
 {
     if (scaled.isValid())
         reader_.setScaledSize(scaled);
-    const QSize decoded = scaled.isValid() ? scaled : size_;
+    const QSize decoded = scaled.isValid()              ? scaled
+                          : reader_.clipRect().isValid() ? reader_.clipRect().size()
+                                                         : size_;
     // The pixels are allocated here, where running out of memory can be
     // told from a broken file; these decoders fill an image of the right
     // size and format in place (GIF's would take it for the frame before).
