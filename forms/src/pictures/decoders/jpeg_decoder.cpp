@@ -99,12 +99,19 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
             ++dct;
         const QSize scaled = scaledBy(dct);
         image = read(scaled);
-        image = reduced(std::move(image),
-                        Reduction{std::max(0, reduction.shiftX - dct), std::max(0, reduction.shiftY - dct)},
-                        description_);
+        // The rest of the reduction only where it saves more than the pass
+        // costs: a half of one side is kept rather than made anew.
+        Reduction rest{std::max(0, reduction.shiftX - dct), std::max(0, reduction.shiftY - dct)};
+        const QSize restSize = rest.of(image.size());
+        if (std::int64_t(restSize.width()) * restSize.height() * 2 < std::int64_t(image.width()) * image.height())
+            image = reduced(std::move(image), rest, description_);
+        else
+            rest = {};
         // libjpeg keeps the part block at the end of an odd side, which the
         // other decoders leave out: the same picture is the same size.
-        const QSize kept = reduction.of(turned() ? size_.transposed() : size_);
+        const QSize shown = turned() ? size_.transposed() : size_;
+        const QSize kept(std::max(1, shown.width() >> (dct + rest.shiftX)),
+                         std::max(1, shown.height() >> (dct + rest.shiftY)));
         if (image.size() != kept)
             image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
     }
