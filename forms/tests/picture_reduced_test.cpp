@@ -23,6 +23,7 @@
 #include "forms/picture.h"
 #include "pictures/picture_data.h"
 #include "pictures/decoders/bmp_decoder.h"
+#include "pictures/picture_load.h"
 #include "pictures/reduction.h"
 #include "bmp_file.h"
 #include "test_support.h"
@@ -195,7 +196,7 @@ TEST(PictureWhole, PlainBmpRowsShowWhatTheDecoderShowed)
 // ended before its last rows. With `shown`, the picture it holds: what no
 // run reaches has the palette's first colour (Qt's decoder leaves it as
 // memory happened to hold it).
-std::string runLengthBmp(int width, int height, bool four, QImage* shown = nullptr)
+std::string runLengthBmp(int width, int height, bool four, QImage* shown = nullptr, bool topDown = false)
 {
     std::string data;
     const auto index = [&](int x, int y) { return (x * 3 + y * 5) % (four ? 16 : 256); };
@@ -207,7 +208,7 @@ std::string runLengthBmp(int width, int height, bool four, QImage* shown = nullp
             picture.setPixel(x, y, qRgb(grey, grey, grey));
     };
     for (int row = 0; row < height; ++row) {
-        const int y = height - 1 - row;
+        const int y = topDown ? row : height - 1 - row;
         if (row == height - 2) {
             data += {0, 1};  // the end of the picture: the top row keeps the first colour
             break;
@@ -248,7 +249,7 @@ std::string runLengthBmp(int width, int height, bool four, QImage* shown = nullp
     if (shown)
         *shown = picture;
     return support::bmpHeader({.width = width,
-                               .height = height,
+                               .height = topDown ? -height : height,
                                .bitCount = four ? 4 : 8,
                                .compression = four ? 2u : 1u,
                                .paletteSize = four ? 16u : 256u,
@@ -263,7 +264,7 @@ std::uint32_t indexPattern(int x, int y) { return std::uint32_t(x * 7 + y * 13) 
 TEST(PictureWhole, PalettedAndRunLengthBmpsShowWhatTheDecoderShowed)
 {
     fixtures::ScratchDrive drive;
-    QImage rle8, rle4;  // what the files hold
+    QImage rle8, rle4, topDown;  // what the files hold
     const struct {
         const char* name;
         std::string bytes;
@@ -276,6 +277,7 @@ TEST(PictureWhole, PalettedAndRunLengthBmpsShowWhatTheDecoderShowed)
         {"RLE8 of runs", fixtures::rle8File(300, 7, [](int y) { return std::uint8_t(y * 30); })},
         {"RLE8 of every escape", runLengthBmp(41, 12, false, &rle8), &rle8},
         {"RLE4 of every escape", runLengthBmp(41, 12, true, &rle4), &rle4},
+        {"top-down RLE8", runLengthBmp(41, 12, false, &topDown, true), &topDown},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -515,4 +517,36 @@ TEST(PictureWhole, RunsPastARowsEndAreCutThere)
     EXPECT_EQ(qGray(image.pixel(9, 1)), grey(7));  // the bottom row, stored first
     EXPECT_EQ(qGray(image.pixel(0, 0)), grey(9));
     EXPECT_EQ(qGray(image.pixel(3, 0)), grey(0));
+}
+
+// A backdrop's corner is cut while decoding, from the part of the stored
+// photo that its orientation tag turns into the top-left corner: never the
+// whole picture, whichever way the camera was held.
+TEST(PictureReduced, ACornerOfATurnedPhotoIsItsTopLeftAsItStands)
+{
+    fixtures::ScratchDrive drive;
+    QImage stored(320, 208, QImage::Format_RGB32);
+    QPainter painter(&stored);
+    painter.fillRect(0, 0, 160, 104, Qt::red);
+    painter.fillRect(160, 0, 160, 104, Qt::green);
+    painter.fillRect(0, 104, 160, 104, Qt::blue);
+    painter.fillRect(160, 104, 160, 104, Qt::yellow);
+    painter.fillRect(0, 0, 16, 8, Qt::white);  // marks the stored top-left
+    painter.end();
+    const std::string jpeg = encoded(stored, "JPEG", 95);
+    for (char orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(int(orientation));
+        const char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                             0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0};
+        std::string tagged = jpeg;
+        tagged.insert(2, std::string("\xff\xe1", 2) + char(0) + char(sizeof exif + 2) + std::string(exif, sizeof exif));
+        const auto file = drive.write("photo.jpg", tagged);
+        const QImage whole = decodedWhole(file).convertToFormat(QImage::Format_RGB32);
+        const QSize corner(120, 72);
+        const QImage cut = loadPictureCorner("x:\\photo.jpg", corner).data()->image();
+        ASSERT_EQ(cut.size(), corner);
+        const auto [worst, mean] = difference(cut, whole.copy(QRect(QPoint(0, 0), corner)));
+        EXPECT_LE(mean, 1.0);
+        EXPECT_LE(worst, 48);
+    }
 }

@@ -58,8 +58,7 @@ bool BmpHeader::readHere() const
     const bool indexed = bitCount == 1 || bitCount == 4 || bitCount == 8;
     const bool plain = compression == 0 && (indexed || bitCount == 24 || (bitCount == 32 && infoSize == 40));
     const bool encoded = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
-    // Run-length encoded rows are stored bottom-up only.
-    return (infoSize == 12 || infoSize >= 40) && planes == 1 && (plain || (encoded && !topDown))
+    return (infoSize == 12 || infoSize >= 40) && planes == 1 && (plain || encoded)
            && dataOffset >= 14 + std::uint64_t(infoSize);
 }
 
@@ -176,9 +175,9 @@ void BmpDecoder::readRunLength(int first, int count, int width, Into into, Take 
         return b;
     };
     int row = 0, x = 0;
-    const int end = first + count;
+    const int end = int(header_.height);
     const auto endRow = [&]() {
-        if (row >= first) {
+        if (row >= first && row < first + count) {
             std::uint32_t* out = into(row);
             for (int i = 0; i < width; ++i)
                 out[i] = palette_[indices[std::size_t(i)]];
@@ -257,6 +256,9 @@ QImage BmpDecoder::decode(const DecodeRequest& request)
         if (reducing)
             reducer->addRow(row.data(), pictureRow(fileRow));
     };
+    // Run-length encoded rows are found only by decoding those before them,
+    // and are decoded to the end whatever is kept: the file's verdict is the
+    // same on every route.
     if (header_.runLength())
         readRunLength(first, rowsUsed, width, into, take);
     else

@@ -21,7 +21,7 @@ const int maxJpegScans = 100;
 
 namespace {
 
-constexpr std::int64_t maxPixelsScaled = (std::int64_t(64) << 20) / 4;
+constexpr std::int64_t maxPixelsScaled = (std::int64_t(48) << 20) / 4;
 
 }  // namespace
 
@@ -89,7 +89,8 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
         // as it decodes (Qt turns the photo after that); what is left, on
         // the longer side of a panorama, is averaged after. A panorama whose
         // short side is not reduced is scaled down further all the same,
-        // to hold no more than 64 MiB while it is decoded.
+        // to hold no more than 48 MiB while it is decoded (twice that while
+        // a photo is turned).
         const auto scaledBy = [&](int dct) {
             return QSize((size_.width() + (1 << dct) - 1) >> dct, (size_.height() + (1 << dct) - 1) >> dct);
         };

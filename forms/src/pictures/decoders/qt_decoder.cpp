@@ -101,12 +101,15 @@ QImage QtDecoder::read(QSize scaled)
     const QSize decoded = scaled.isValid()              ? scaled
                           : reader_.clipRect().isValid() ? reader_.clipRect().size()
                                                          : size_;
+    // Where the picture is turned, the decoder fills an image as stored and
+    // Qt turns a copy: nothing is allocated for it here.
+    const bool turnedAfter = reader_.transformation() & QImageIOHandler::TransformationRotate90;
     // The pixels are allocated here, where running out of memory can be
     // told from a broken file; these decoders fill an image of the right
     // size and format in place (GIF's would take it for the frame before).
     QImage image;
     const bool fillsInPlace = format_ == "bmp" || format_ == "jpeg";
-    if (fillsInPlace && decoded.isValid() && reader_.imageFormat() != QImage::Format_Invalid) {
+    if (fillsInPlace && !turnedAfter && decoded.isValid() && reader_.imageFormat() != QImage::Format_Invalid) {
         // In memory of our own only where it keeps its format: Qt converts
         // such an image by copying it.
         const QImage::Format pixels = reader_.imageFormat();
@@ -128,13 +131,36 @@ QImage QtDecoder::read(QSize scaled)
     return requirePixels(std::move(image).convertToFormat(format), image.size(), description_);
 }
 
+namespace {
+
+// The part of a picture as stored that becomes the top-left `corner` of the
+// picture as shown, once mirrored, flipped and turned a quarter clockwise
+// (in that order) as `how` says.
+QRect storedPartOf(QSize stored, QSize corner, QImageIOHandler::Transformations how)
+{
+    const bool quarter = how & QImageIOHandler::TransformationRotate90;
+    // Before the quarter turn, the shown top-left corner is the bottom-left
+    // part, its sides swapped.
+    QRect part = quarter ? QRect(0, stored.height() - corner.width(), corner.height(), corner.width())
+                         : QRect(QPoint(0, 0), corner);
+    if (how & QImageIOHandler::TransformationMirror)
+        part.moveLeft(stored.width() - part.right() - 1);
+    if (how & QImageIOHandler::TransformationFlip)
+        part.moveTop(stored.height() - part.bottom() - 1);
+    return part;
+}
+
+}  // namespace
+
 QImage QtDecoder::decode(const DecodeRequest& request)
 {
-    // A corner of a turned photo is cut after turning: it is read whole.
-    if (request.corner.isValid() && size_.isValid() && !turned()) {
-        const QSize kept = size_.boundedTo(request.corner);
-        if (kept != size_)
-            reader_.setClipRect(QRect(QPoint(0, 0), kept));
+    // A corner is cut while decoding, from the part of the picture as
+    // stored that the orientation tag turns into it.
+    if (request.corner.isValid() && size_.isValid()) {
+        const QSize shown = turned() ? size_.transposed() : size_;
+        const QSize kept = shown.boundedTo(request.corner);
+        if (kept != shown)
+            reader_.setClipRect(storedPartOf(size_, kept, reader_.transformation()));
         return read();
     }
     QImage image = read();
