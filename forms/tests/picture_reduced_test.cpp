@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QScreen>
 
@@ -471,25 +472,41 @@ TEST(PictureReduced, ABrokenLargeFileIsTheRuntimeError)
 // that costs, whatever the screen: the same file gets the same verdict.
 TEST(PictureReduced, AFormatDecodedWholeIsHeldTo256MiB)
 {
-    if (!QImageReader::supportedImageFormats().contains("tiff"))
-        GTEST_SKIP() << "no TIFF decoder installed";
     fixtures::ScratchDrive drive;
-    const struct {
-        QSize size;
-        bool accepted;
-    } rows[] = {{{8192, 8192}, true}, {{8193, 8192}, false}};
-    for (const auto& row : rows) {
-        QImage mono(row.size, QImage::Format_Mono);
-        mono.fill(0);
-        drive.write("big.tif", encoded(mono, "TIFF"));
-        if (row.accepted) {
-            EXPECT_EQ(LoadPicture("x:\\big.tif").data()->size(), row.size);
-            continue;
+    if (QImageReader::supportedImageFormats().contains("tiff")) {
+        const struct {
+            QSize size;
+            bool accepted;
+        } rows[] = {{{8192, 8192}, true}, {{8193, 8192}, false}};
+        for (const auto& row : rows) {
+            QImage mono(row.size, QImage::Format_Mono);
+            mono.fill(0);
+            drive.write("big.tif", encoded(mono, "TIFF"));
+            if (row.accepted) {
+                EXPECT_EQ(LoadPicture("x:\\big.tif").data()->size(), row.size);
+                continue;
+            }
+            const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\big.tif"); });
+            EXPECT_EQ(e.code(), ErrorCode::PictureTooLarge) << e.what();
+            EXPECT_NE(std::string(e.what()).find("8193 x 8192 pixels, more than 256 MiB: TIFF pictures are decoded whole"),
+                      std::string::npos)
+                << e.what();
         }
-        const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\big.tif"); });
-        EXPECT_EQ(e.code(), ErrorCode::PictureTooLarge) << e.what();
-        EXPECT_NE(std::string(e.what()).find("8193 x 8192 pixels, more than 256 MiB"), std::string::npos) << e.what();
     }
+    // libjpeg holds a progressive photo's every coefficient until its last
+    // scan, whatever size it is decoded at.
+    QImage grey(8193, 8192, QImage::Format_Grayscale8);
+    grey.fill(100);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(grey));
+    drive.write("big.jpg", bytes.toStdString());
+    const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\big.jpg"); });
+    EXPECT_EQ(e.code(), ErrorCode::PictureTooLarge) << e.what();
+    EXPECT_NE(std::string(e.what()).find("progressive JPEG pictures are decoded whole"), std::string::npos) << e.what();
 }
 
 // Runs and jumps past a row's end are cut there: a file of endless runs

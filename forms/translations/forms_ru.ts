@@ -228,8 +228,8 @@
         <translation>%1 x %2 пикс., больше чем 16384 x 16384</translation>
     </message>
     <message>
-        <source>%1 x %2 pixels, more than 256 MiB to decode whole, as this format is decoded</source>
-        <translation>%1 x %2 пикс.: больше 256 МиБ при декодировании целиком, как декодируется этот формат</translation>
+        <source>%1 x %2 pixels, more than 256 MiB: %3 pictures are decoded whole</source>
+        <translation>%1 x %2 пикс., больше 256 МиБ: картинки %3 декодируются целиком</translation>
     </message>
     <message>
         <source>%1 bytes cannot hold %2 x %3 pixels</source>

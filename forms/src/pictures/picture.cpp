@@ -97,7 +97,7 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
         checkSize(shown.width(), shown.height(), description);
         checkDensity(shown.width(), shown.height(), fileSize, description);
         if (!decoder->reducesWhileReading())
-            checkDecodedWhole(shown.width(), shown.height(), description);
+            checkDecodedWhole(shown.width(), shown.height(), decoder->kind(), description);
     }
 
     // A picture larger than the screens keeps no more pixels than they can

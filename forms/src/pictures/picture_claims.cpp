@@ -94,14 +94,15 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
                                    height));
 }
 
-void checkDecodedWhole(std::int64_t width, std::int64_t height, const std::string& description)
+void checkDecodedWhole(std::int64_t width, std::int64_t height, const std::string& kind,
+                       const std::string& description)
 {
     if (width * height > maxPixelsDecodedWhole)
         raise(ErrorCode::PictureTooLarge,
               description + ": "
-                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 256 MiB to decode whole, "
-                                                              "as this format is decoded"),
-                                   width, height));
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 256 MiB: %3 pictures are "
+                                                              "decoded whole"),
+                                   width, height, kind));
 }
 
 }  // namespace forms

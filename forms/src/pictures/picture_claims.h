@@ -28,6 +28,8 @@ std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize);
 // No more pixels than fit in 256 MiB are decoded whole: a decoder that
 // cannot reduce while reading builds the whole picture first.
 extern const std::int64_t maxPixelsDecodedWhole;
-void checkDecodedWhole(std::int64_t width, std::int64_t height, const std::string& description);
+// `kind` names what is read ("TIFF", "interlaced PNG").
+void checkDecodedWhole(std::int64_t width, std::int64_t height, const std::string& kind,
+                       const std::string& description);
 
 }  // namespace forms

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <string>
+
 #include "pictures/reduction.h"
 
 namespace forms {
@@ -28,6 +30,8 @@ public:
     // Whether decode() reduces while reading. The others build the whole
     // picture first and are held to the bound on memory for that.
     virtual bool reducesWhileReading() const = 0;
+    // What is read, as a message names it: "PNG", "interlaced PNG", "TIFF".
+    virtual std::string kind() const = 0;
     // The pixels asked for, as RGB32 when opaque and premultiplied ARGB32
     // otherwise; a fault in the file is the runtime error in the file's
     // own terms, and so is running out of memory.

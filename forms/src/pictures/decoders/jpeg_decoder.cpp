@@ -25,7 +25,7 @@ constexpr std::int64_t maxPixelsScaled = (std::int64_t(48) << 20) / 4;
 
 }  // namespace
 
-int jpegScans(int fd)
+int jpegScans(int fd, bool* progressive)
 {
     // The whole file is walked, as the decoder will read it all: memchr over
     // the entropy-coded data and a few steps for each marker, all through
@@ -59,6 +59,9 @@ int jpegScans(int fd)
             return scans;  // EOI
         if (marker == 0xda)
             ++scans;
+        // SOF2, 6, 10 and 14: the progressive frames.
+        if (progressive && (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce))
+            *progressive = true;
         // A segment, its length counting itself; its bytes are skipped, so a
         // thumbnail inside one is not counted.
         const std::span<const unsigned char> length = file.view(offset, 2);
@@ -71,7 +74,7 @@ int jpegScans(int fd)
 JpegDecoder::JpegDecoder(QFile& file, std::uint64_t fileSize, std::string description)
     : QtDecoder(file, "jpeg", fileSize, std::move(description))
 {
-    if (const int scans = jpegScans(fd_); scans > maxJpegScans)
+    if (const int scans = jpegScans(fd_, &progressive_); scans > maxJpegScans)
         raise(ErrorCode::NotAPicture,
               description_ + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "%1 scans, more than %2"), scans, maxJpegScans));

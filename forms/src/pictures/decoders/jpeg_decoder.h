@@ -12,16 +12,24 @@ extern const int maxJpegScans;
 // How many scans the JPEG open on `fd` has: its SOS markers, found by
 // following its marker segments and skipping the entropy-coded data
 // between them, up to its EOI marker or its end.
-int jpegScans(int fd);
+// With `progressive`, whether its frame is progressive (libjpeg then keeps
+// every block's coefficients until the last scan).
+int jpegScans(int fd, bool* progressive = nullptr);
 
 class JpegDecoder : public QtDecoder {
 public:
     // A photo of more scans than maxJpegScans is the runtime error.
     JpegDecoder(QFile& file, std::uint64_t fileSize, std::string description);
-    bool reducesWhileReading() const override { return true; }
+    // A progressive photo is held whole as coefficients before any pixel
+    // comes, at least as large as its pixels: it counts as decoded whole.
+    bool reducesWhileReading() const override { return !progressive_; }
+    std::string kind() const override { return progressive_ ? "progressive JPEG" : "JPEG"; }
     // A photo cut short is the runtime error "the file ends before its
     // pixel data": libjpeg would show grey for what is missing.
     QImage decode(const DecodeRequest& request) override;
+
+private:
+    bool progressive_ = false;
 };
 
 }  // namespace forms

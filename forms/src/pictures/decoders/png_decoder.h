@@ -31,6 +31,7 @@ public:
     // An interlaced PNG gives its rows only once all its passes are read:
     // it is read whole, and reduced after that.
     bool reducesWhileReading() const override { return !interlaced_; }
+    std::string kind() const override { return interlaced_ ? "interlaced PNG" : "PNG"; }
     QImage decode(const DecodeRequest& request) override;
 
     // libpng's state for one reading of the file, from its first byte.

@@ -87,6 +87,15 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
     QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
 }
 
+std::string QtDecoder::kind() const
+{
+    std::string name = format_ == "webp" ? "WebP" : format_;
+    if (format_ != "webp")
+        for (char& c : name)
+            c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
 bool QtDecoder::turned() const { return reader_.transformation() & QImageIOHandler::TransformationRotate90; }
 
 void QtDecoder::refused()
