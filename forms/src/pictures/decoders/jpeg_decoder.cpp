@@ -94,8 +94,12 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
         // short side is not reduced is scaled down further all the same,
         // to hold no more than 48 MiB while it is decoded (twice that while
         // a photo is turned).
+        // Asked for the sides rounded down: Qt picks the scale that the
+        // larger side divides into, and for a size rounded up that is a
+        // scale libjpeg cannot make, which Qt then makes by smoothing the
+        // whole picture.
         const auto scaledBy = [&](int dct) {
-            return QSize((size_.width() + (1 << dct) - 1) >> dct, (size_.height() + (1 << dct) - 1) >> dct);
+            return QSize(std::max(1, size_.width() >> dct), std::max(1, size_.height() >> dct));
         };
         int dct = std::min({reduction.shiftX, reduction.shiftY, 3});
         while (dct < std::min(std::max(reduction.shiftX, reduction.shiftY), 3)
@@ -111,8 +115,7 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
             image = reduced(std::move(image), rest, description_);
         else
             rest = {};
-        // libjpeg keeps the part block at the end of an odd side, which the
-        // other decoders leave out: the same picture is the same size.
+        // The same picture is the same size whichever way it is read.
         const QSize shown = turned() ? size_.transposed() : size_;
         const QSize kept(std::max(1, shown.width() >> (dct + rest.shiftX)),
                          std::max(1, shown.height() >> (dct + rest.shiftY)));
