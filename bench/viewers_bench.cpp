@@ -19,6 +19,7 @@
 #include "window/access.h"
 #include "forms/picture.h"
 #include "pictures/picture_data.h"
+#include "pictures/reduction.h"
 #include "glimpse/src/form1.h"
 #include "window/surface_widget.h"
 #include "test_support.h"
@@ -181,14 +182,14 @@ double referenceReadNs(const QString& path)
 
 // A 6000 x 6000 subject as BMP (0), PNG (1) and JPEG (2), loaded with its
 // pyramid, beside reading the file once. It is larger than every screen
-// (offscreen's is 800 x 600), as on a real 1280 x 800 one: only its half is
-// kept, and decoded straight to it.
+// (offscreen's is 800 x 600), as on a real 1280 x 800 one: it is reduced as
+// it is read.
 void LoadPicture6000(benchmark::State& state)
 {
     static const char* const formats[] = {"BMP", "PNG", "JPEG"};
     const char* format = formats[state.range(0)];
     state.SetLabel(format);
-    if (!forms::largerThanEveryScreen(QSize(6000, 6000))) {
+    if (forms::reductionFor(QSize(6000, 6000)).none()) {
         state.SkipWithError("the screen is larger than the subject");
         return;
     }

@@ -15,6 +15,15 @@
 //       milliseconds, each one's CPU time read when the next is due; the
 //       worst press is marked "read from disk" when the program took a
 //       page fault that read from disk during it (the machine's doing)
+//   xbench once <timeout s> [--no-window] <program> [args...]
+//       one start, for a script that alternates programs itself: prints
+//       "<mapped ms> <first frame ms> <peak MiB>", the peak read once the
+//       program is idle; with --no-window the time is from exec to exit,
+//       the peak the kernel's for the ended process, and the frame "-". A
+//       program that ends before it is measured, fails, writes to standard
+//       error (a refusal with a message box) or outlasts the timeout
+//       prints "refused: " and the first two lines it wrote (a message and,
+//       often, its reason), or what happened
 //   xbench hold <ms> <per second> [--size WxH] <program> [args...]
 //       Down held for <ms> with the server's autorepeat at <per second>
 //       (the first repeat after 250 ms): how many presses the window got,
@@ -29,13 +38,17 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -82,20 +95,33 @@ long majorFaults(pid_t pid)
     return value;
 }
 
-pid_t launch(char** argv)
+// With descriptors given, the program's standard output and error go there.
+pid_t launch(char** argv, int outputFd = -1, int errorFd = -1)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        execv(argv[0], argv);
+        if (outputFd >= 0)
+            dup2(outputFd, 1);
+        if (errorFd >= 0)
+            dup2(errorFd, 2);
+        execvp(argv[0], argv);
         std::perror(argv[0]);
         _exit(127);
     }
     return pid;
 }
 
+// Asks the program to end, and ends it if it has not within 5 s (one that
+// catches the signal and then hangs, say).
 void stop(pid_t pid)
 {
     kill(pid, SIGTERM);
+    for (int i = 0; i < 5000; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
@@ -117,12 +143,12 @@ double waitForMap(Display* display, Window& mapped, double timeout)
     return -1;
 }
 
-// Waits until the program's CPU clock has not moved for `quiet` seconds;
-// returns the time of its last movement.
-double waitForIdle(pid_t pid, double quiet)
+// Waits until the program's CPU clock has not moved for `quiet` seconds,
+// or until the deadline; returns the time of its last movement.
+double waitForIdle(pid_t pid, double quiet, double deadline = HUGE_VAL)
 {
     double last = cpuSeconds(pid), lastChange = now();
-    while (now() - lastChange < quiet) {
+    while (now() - lastChange < quiet && now() < deadline) {
         usleep(100);
         const double cpu = cpuSeconds(pid);
         if (cpu != last) {
@@ -179,6 +205,7 @@ struct Startup {
     double ms = -1;       // exec to the window mapped
     double frameMs = -1;  // exec to the first pixels drawn in it
     double residentMiB = 0, peakMiB = 0;
+    int endStatus = -1;   // its wait status when it ended by itself
 };
 
 // A window may go before it is looked at: its errors are no fault.
@@ -187,16 +214,25 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 // One start: exec to mapped window and to its first frame (the first
 // drawing the server reports in it: every top-level window is watched from
 // its creation, so none is missed), then, once idle, the memory it holds.
-Startup startOnce(Display* display, int damageEvent, char** program)
+// The timeout bounds the wait for the frame and, after it, for the idle.
+Startup startOnce(Display* display, int damageEvent, char** program, double timeout = 10, int outputFd = -1,
+                  int errorFd = -1)
 {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     const double start = now();
-    const pid_t pid = launch(program);
+    const pid_t pid = launch(program, outputFd, errorFd);
     Startup result;
     Window mapped = 0;
-    const double deadline = start + 10;
-    while (now() < deadline && result.frameMs < 0) {
+    const double deadline = start + timeout;
+    const auto ended = [&] {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid)
+            return false;
+        result.endStatus = status;
+        return true;
+    };
+    while (now() < deadline && result.frameMs < 0 && !ended()) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -213,12 +249,13 @@ Startup startOnce(Display* display, int damageEvent, char** program)
         }
         usleep(100);
     }
-    if (result.frameMs >= 0) {
-        waitForIdle(pid, 0.3);
+    if (result.frameMs >= 0 && result.endStatus < 0) {
+        waitForIdle(pid, 0.3, now() + timeout);
         result.residentMiB = statusMiB(pid, "VmRSS");
         result.peakMiB = statusMiB(pid, "VmHWM");
     }
-    stop(pid);
+    if (result.endStatus < 0 && !ended())
+        stop(pid);
     XSelectInput(display, DefaultRootWindow(display), NoEventMask);
     XSync(display, True);
     return result;
@@ -258,6 +295,88 @@ int startup(Display* display, int runs, char** reference, char** program)
     }
     std::printf("  ratio of medians over %d alternating runs: mapped %.2f, first frame %.2f\n", runs,
                 ms[1].median / ms[0].median, frame[1].median / frame[0].median);
+    return 0;
+}
+
+// A file for a program's standard error, gone when closed.
+int scratchFile()
+{
+    char path[] = "/tmp/xbench-XXXXXX";
+    const int fd = mkostemp(path, O_CLOEXEC);
+    if (fd >= 0)
+        unlink(path);
+    return fd;
+}
+
+// The first two lines the program wrote there, on one line.
+std::string whatItSaid(int fd)
+{
+    char text[4096] = {};
+    const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+    std::string said(text, got > 0 ? std::size_t(got) : 0);
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back())))
+        said.pop_back();
+    if (const auto first = said.find('\n'); first != std::string::npos)
+        said = said.substr(0, first) + " / " + said.substr(first + 1, said.find('\n', first + 1) - first - 1);
+    return said.size() > 200 ? said.substr(0, 197) + "..." : said;
+}
+
+// Why a program counts as refused: what it wrote, or how it ended.
+std::string refusal(int errorFd, int status)
+{
+    if (const std::string said = whatItSaid(errorFd); !said.empty())
+        return said;
+    char why[64];
+    if (WIFSIGNALED(status))
+        std::snprintf(why, sizeof why, "killed by signal %d", WTERMSIG(status));
+    else
+        std::snprintf(why, sizeof why, "ended with status %d", WEXITSTATUS(status));
+    return why;
+}
+
+int once(Display* display, double timeout, char** program)
+{
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "xbench: the X server has no DAMAGE extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+    const int output = open("/dev/null", O_WRONLY | O_CLOEXEC), errors = scratchFile();
+    const Startup run = startOnce(display, damageEvent, program, timeout, output, errors);
+    if (run.frameMs < 0 && run.endStatus < 0) {
+        std::printf("refused: no window drawn within %.0f s\n", timeout);
+        return 1;
+    }
+    if (run.endStatus >= 0 || !whatItSaid(errors).empty()) {
+        std::printf("refused: %s\n", refusal(errors, run.endStatus).c_str());
+        return 1;
+    }
+    std::printf("%.1f %.1f %.1f\n", run.ms, run.frameMs, run.peakMiB);
+    return 0;
+}
+
+int onceWithoutWindow(double timeout, char** program)
+{
+    const int output = open("/dev/null", O_WRONLY | O_CLOEXEC), errors = scratchFile();
+    const double start = now(), deadline = start + timeout;
+    const pid_t pid = launch(program, output, errors);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) != pid) {
+        if (now() >= deadline) {
+            stop(pid);
+            std::printf("refused: still running after %.0f s\n", timeout);
+            return 1;
+        }
+        usleep(200);
+    }
+    const double ms = (now() - start) * 1000;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("refused: %s\n", refusal(errors, status).c_str());
+        return 1;
+    }
+    std::printf("%.1f - %.1f\n", ms, double(usage.ru_maxrss) / 1024);
     return 0;
 }
 
@@ -441,6 +560,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: xbench startup <runs> <reference> [args...] -- <program> [args...]\n"
                          "       xbench keys <presses> [--size WxH] [--paced MS] <program> [args...]\n"
+                         "       xbench once <timeout s> [--no-window] <program> [args...]\n"
                          "       xbench hold <ms> <per second> [--size WxH] <program> [args...]\n");
     return 2;
 }
@@ -451,6 +571,23 @@ int main(int argc, char** argv)
 {
     if (argc < 4)
         return usage();
+    if (std::strcmp(argv[1], "once") == 0) {
+        const double timeout = std::atof(argv[2]);
+        const bool windowless = std::strcmp(argv[3], "--no-window") == 0;
+        char** const program = argv + 3 + (windowless ? 1 : 0);
+        if (timeout <= 0 || !*program)
+            return usage();
+        if (windowless)
+            return onceWithoutWindow(timeout, program);
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) {
+            std::fprintf(stderr, "xbench: cannot open the display\n");
+            return 1;
+        }
+        const int status = once(display, timeout, program);
+        XCloseDisplay(display);
+        return status;
+    }
     const int count = std::atoi(argv[2]);
     char** rest = argv + 3;
     char** program = nullptr;

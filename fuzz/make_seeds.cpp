@@ -1,7 +1,7 @@
 // Writes the seed pictures of fuzz_pictures: one small file for each BMP
 // variant the runtime reads and for each other format Qt reads here, so the
-// fuzzer starts inside every decoder; and those of fuzz_png_half, a PNG of
-// each kind of pixel. Usage: make_fuzz_seeds <pictures folder> <png folder>
+// fuzzer starts inside every decoder; and those of fuzz_png_decoder, a PNG
+// of each kind of pixel. Usage: make_fuzz_seeds <pictures folder> <png folder>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>

@@ -5,7 +5,7 @@
 # Building and running the programs.
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev zlib1g-dev libdeflate-dev
+  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev zlib1g-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   fontconfig fonts-dejavu-core
 )
@@ -20,6 +20,9 @@ TEST_PACKAGES=(
   appstream man-db                # checking its software-centre entries and manuals
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+# Only scripts/bench-pictures: the programs it measures beside the viewers,
+# an image viewer and a thumbnailer. Nothing else needs them.
+BENCH_PICTURES_PACKAGES=(feh libvips-tools)
 
 ensure_packages() {
   local missing=() package

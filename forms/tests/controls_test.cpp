@@ -87,12 +87,12 @@ TEST(PictureBox, ClsKeepsTheBackdropAndErasesTheDrawing)
     EXPECT_EQ(surfacePixel(box, 50, 50), qRgb(0, 0, 255));
 }
 
-// A photo larger than every screen keeps only its halves, but a backdrop
+// A photo larger than the screens is kept reduced, but a backdrop
 // shows at its own size: its corner must be as sharp as the file.
 TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
 {
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    const QSize size = screen + QSize(333, 217);
+    const QSize size = screen * 2 + QSize(333, 217);
     QImage detail(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
@@ -107,7 +107,7 @@ TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
         fixtures::ScratchDrive drive;
         drive.writeImage("p2.bmp", detail, row.format);
         const Picture picture = LoadPicture("x:\\p2.bmp");
-        ASSERT_TRUE(picture.data()->keepsOnlyHalves());
+        ASSERT_TRUE(picture.data()->keepsReduced());
         FlipForm form;
         for (std::int16_t i = 0; i <= 1; ++i)
             form.Picture1(i).setPicture(picture);

@@ -18,6 +18,7 @@
 #include "forms/picture.h"
 #include "jpeg.h"
 #include "pictures/messages.h"
+#include "pictures/decoders/jpeg_decoder.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
 #include "pictures/smooth_scale.h"
@@ -567,14 +568,4 @@ TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
         EXPECT_EQ(count(text, "to the descriptor\n"), said) << path;
         EXPECT_EQ(text.size(), std::size_t(said) * (15 + 18)) << path << ": " << text;
     }
-}
-
-TEST(PicturePyramid, APictureLargerThanEveryScreenKeepsOnlyItsHalves)
-{
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    const PictureData large(fixtures::solidImage(screen.width() + 2, screen.height() + 2, Qt::red));
-    EXPECT_EQ(large.size(), screen + QSize(2, 2));
-    EXPECT_EQ(large.image().size(), (screen + QSize(2, 2)) / 2);
-    const PictureData wide(fixtures::solidImage(screen.width() + 2, 10, Qt::red));
-    EXPECT_EQ(wide.image().size(), wide.size());  // it fits the screen one way
 }

@@ -228,6 +228,10 @@
         <translation>%1 x %2 пикс., больше чем 16384 x 16384</translation>
     </message>
     <message>
+        <source>%1 x %2 pixels, more than 256 MiB: %3 pictures are decoded whole</source>
+        <translation>%1 x %2 пикс., больше 256 МиБ: картинки %3 декодируются целиком</translation>
+    </message>
+    <message>
         <source>%1 bytes cannot hold %2 x %3 pixels</source>
         <translation>%2 x %3 пикс. не уместить в файле размером %1 байт</translation>
     </message>
@@ -362,6 +366,26 @@
     <message>
         <source>the stack is limited to %1 KiB, and %2 KiB are needed</source>
         <translation>стек ограничен %1 КиБ, а нужно %2 КиБ</translation>
+    </message>
+    <message>
+        <source>bad CRC in chunk %1</source>
+        <translation>неверная контрольная сумма (CRC) в блоке %1</translation>
+    </message>
+    <message>
+        <source>chunk %1 is larger than %2 MiB</source>
+        <translation>блок %1 больше %2 МиБ</translation>
+    </message>
+    <message>
+        <source>chunk %1 is larger than its picture&apos;s pixels need</source>
+        <translation>блок %1 больше, чем нужно пикселям рисунка</translation>
+    </message>
+    <message>
+        <source>unknown critical chunk %1</source>
+        <translation>неизвестный обязательный блок %1</translation>
+    </message>
+    <message>
+        <source>the image data is broken</source>
+        <translation>данные пикселей повреждены</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,8 @@
 // process limits too tight for a window.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,32 +27,39 @@ using namespace badinput;
 
 // A picture whose pixels do not fit in the memory the program may have: the
 // runtime error names the picture and what it needed, instead of a crash, a
-// picture that silently is not there, or status 0.
+// picture that silently is not there, or status 0. A picture of a format
+// that is decoded whole needs all its pixels at once (one that is reduced
+// as it is read never does).
 TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
+    if (!QImageReader::supportedImageFormats().contains("tiff"))
+        GTEST_SKIP() << "no TIFF decoder installed";
     QTemporaryDir drive;
     const fs::path root = drive.path().toStdString();
     writePictures(root);
-    // 256 MiB decoded as grey, 1 GiB as the colour pictures are kept in.
-    QImage grey(16384, 16384, QImage::Format_Grayscale8);
-    ASSERT_FALSE(grey.isNull());
-    grey.fill(128);
-    writeFile(root / "b.bmp", encoded(grey, "PNG"));
-    grey = QImage();
+    // 8 MiB decoded as one bit a pixel, 256 MiB as the colour pictures are
+    // kept in.
+    QImage mono(8192, 8192, QImage::Format_Mono);
+    ASSERT_FALSE(mono.isNull());
+    mono.fill(0);
+    writeFile(root / "b.bmp", encoded(mono, "TIFF"));
+    mono = QImage();
 
-    // The program itself takes about 300 MiB.
-    support::Program program = asAUser(VANTAGE_PATH, drive.path(), 900LL << 20);
+    // The least address space the programs start with (see process_limits):
+    // the program itself maps about 220 MiB of it before the picture.
+    constexpr long long limit = 448LL << 20;
+    support::Program program = asAUser(VANTAGE_PATH, drive.path(), limit);
     int status = -1;
     const std::string err = endThroughTheBox(program, "vantage", status);
     EXPECT_EQ(status, 1) << err;
     const std::string line = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string()
-                             + "): 16384 x 16384 pixels, 1024 MiB\n";
+                             + "): 8192 x 8192 pixels, 256 MiB\n";
     EXPECT_EQ(err, line);
 
-    support::Program russian = asAUser(VANTAGE_PATH, drive.path(), 900LL << 20);
+    support::Program russian = asAUser(VANTAGE_PATH, drive.path(), limit);
     inRussian(russian);
     const std::string said = endThroughTheBox(russian, "vantage", status);
     EXPECT_EQ(status, 1) << said;

@@ -1,6 +1,6 @@
-// Pixels averaged two rows at a time into a row of half the width: the one
-// way the picture's halves are made, whether from a decoded level or from
-// rows as a file gives them.
+// Pixels averaged two rows at a time into a row of half the width: the way
+// the pyramid's halves are made from a level (rows as a file gives them
+// are reduced by RowReducer, to the same means).
 #pragma once
 
 #include <cstdint>

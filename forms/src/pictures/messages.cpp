@@ -114,13 +114,18 @@ void installMessageFilter()
     (void)installed;
 }
 
-DecoderMessages::DecoderMessages()
+DecoderMessages::DecoderMessages() : outer_(listening)
 {
     installMessageFilter();
     listening = &messages_;
 }
 
-DecoderMessages::~DecoderMessages() { listening = nullptr; }
+DecoderMessages::~DecoderMessages()
+{
+    if (outer_)
+        outer_->append(messages_);
+    listening = outer_;
+}
 
 namespace {
 

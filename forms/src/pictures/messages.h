@@ -12,7 +12,8 @@ namespace forms {
 // Routes Qt's messages through the filter; once is enough, more is harmless.
 void installMessageFilter();
 
-// What decoders say while one is alive (one at a time).
+// What decoders say while one is alive; one made while another is alive
+// listens in its stead until it goes, and then hands it what it heard.
 class DecoderMessages {
 public:
     DecoderMessages();
@@ -25,6 +26,7 @@ public:
 
 private:
     QStringList messages_;
+    QStringList* outer_;
 };
 
 // Qt leaves libtiff's messages to libtiff, which writes them to standard

@@ -1,8 +1,6 @@
 #include "pictures/picture_data.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -94,21 +92,6 @@ QImage blur121(const QImage& source, const std::string& what)
 
 }  // namespace
 
-bool largerThanEveryScreen(QSize size)
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return false;
-    for (const QScreen* screen : screens) {
-        const QSize device = screen->size() * screen->devicePixelRatio();
-        if (size.width() <= device.width() || size.height() <= device.height())
-            return false;
-    }
-    return true;
-}
-
 namespace {
 
 // Restored however a drawing ends: no memory for a scaled copy leaves
@@ -137,21 +120,16 @@ PictureData::PictureData(QImage image, std::string description)
     const QImage::Format format = keptFormat(image);
     levels_.reserve(64);
     levels_.push_back(requirePixels(std::move(image).convertToFormat(format), size_, description_));
-    // A picture larger than any screen is never shown whole at its own size:
-    // keep its halves only, a third of its own size instead of four thirds.
-    // Drawn larger than its half, it is enlarged from the half.
-    if (size_.width() > 1 && size_.height() > 1 && largerThanEveryScreen(size_))
-        levels_.front() = halve(levels_.front(), description_);
     addHalves();
 }
 
-PictureData::PictureData(QSize size, QImage half, std::string description)
+PictureData::PictureData(QSize size, QImage reduced, std::string description)
     : description_(std::move(description)), size_(size)
 {
-    const QImage::Format format = keptFormat(half);
-    const QSize halfSize = half.size();
+    const QImage::Format format = keptFormat(reduced);
+    const QSize reducedSize = reduced.size();
     levels_.reserve(64);
-    levels_.push_back(requirePixels(std::move(half).convertToFormat(format), halfSize, description_));
+    levels_.push_back(requirePixels(std::move(reduced).convertToFormat(format), reducedSize, description_));
     addHalves();
 }
 
@@ -379,7 +357,7 @@ void PictureData::drawAtOwnSize(QPainter& painter, QPointF topLeft) const
 {
     const QRectF target(topLeft, QSizeF(size_));
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (keepsOnlyHalves() || ratio != std::round(ratio) || painter.transform().type() > QTransform::TxTranslate) {
+    if (keepsReduced() || ratio != std::round(ratio) || painter.transform().type() > QTransform::TxTranslate) {
         draw(painter, target);
         return;
     }
@@ -395,7 +373,7 @@ void PictureData::drawClipped(QPainter& painter, const QRectF& box) const
     const QRectF target = QRectF(box.topLeft(), QSizeF(size_)) & box;
     if (target.isEmpty())
         return;
-    // The largest copy kept may be the picture's half.
+    // The largest copy kept may be reduced.
     const QImage& full = levels_.front();
     const double kx = double(full.width()) / size_.width();
     const double ky = double(full.height()) / size_.height();

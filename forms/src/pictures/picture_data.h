@@ -23,28 +23,24 @@ std::string pixelsNeeded(QSize size, int bitsPerPixel = 32);
 // is the runtime error "out of memory" naming `what`.
 QImage requirePixels(QImage image, QSize size, const std::string& what);
 
-// Whether a picture of this size is larger than every screen, in device
-// pixels, in both directions: it is then never shown whole at its own size.
-bool largerThanEveryScreen(QSize size);
-
 class PictureData {
 public:
     // `description` names the picture in messages (its program and host path).
     explicit PictureData(QImage image, std::string description = "a picture");
-    // A picture of `size` of which only its half is at hand, averaged over
-    // 2 x 2 blocks as the pyramid is: one larger than every screen, decoded
-    // straight to its half.
-    PictureData(QSize size, QImage half, std::string description);
+    // A picture of `size` of which only a reduced copy is at hand, each
+    // pixel the mean of a block as the pyramid's are: one larger than the
+    // screens, reduced as it was read (see reductionFor).
+    PictureData(QSize size, QImage reduced, std::string description);
 
     // The picture's own size, in pixels.
     QSize size() const { return size_; }
     bool isOpaque() const { return !levels_.front().hasAlphaChannel(); }
     // The largest copy kept: the picture itself, unless it is larger than
-    // any screen (then its half, see the constructor).
+    // the screens (then reduced, see the constructor).
     const QImage& image() const { return levels_.front(); }
-    bool keepsOnlyHalves() const { return levels_.front().size() != size_; }
-    // Of a picture that keeps only its halves: its top-left corner at full
-    // resolution, read again once something shows it at its own size.
+    bool keepsReduced() const { return levels_.front().size() != size_; }
+    // Of a picture kept reduced: its top-left corner at full resolution,
+    // read again once something shows it at its own size.
     const Picture& corner() const { return corner_; }
     void keepCorner(Picture corner) const { corner_ = std::move(corner); }
     // Every level, the largest first, down to one pixel.

@@ -9,9 +9,9 @@
 namespace forms {
 
 // The top-left `corner` of the picture file at `path`, at full resolution
-// and never shared with other loads. A picture larger than every screen
-// keeps only its halves (see PictureData); shown at its own size, as a
-// backdrop is, only such a corner of it shows, and it must stay sharp.
+// and never shared with other loads. A picture larger than the screens is
+// kept reduced (see reductionFor); shown at its own size, as a backdrop
+// is, only such a corner of it shows, and it must stay sharp.
 Picture loadPictureCorner(std::string_view path, QSize corner);
 
 }  // namespace forms

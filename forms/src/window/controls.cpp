@@ -55,11 +55,11 @@ void PictureBox::setVisible(Boolean value)
 void PictureBox::setPicture(const forms::Picture& picture)
 {
     picture_ = picture;
-    // The backdrop shows at its own size: of a picture that keeps only its
-    // halves, its corner, as large as any screen or this surface, is read
+    // The backdrop shows at its own size: of a picture kept reduced, its
+    // corner, as large as any screen or this surface, is read
     // again at full resolution once, and every surface that shows it shares it.
     const PictureData* backdrop = picture_.data();
-    if (backdrop && backdrop->keepsOnlyHalves()) {
+    if (backdrop && backdrop->keepsReduced()) {
         if (backdrop->corner().isEmpty()) {
             QSize corner = surfaceWidget(*this).innerSize();
             for (const QScreen* screen : QGuiApplication::screens())

@@ -1,11 +1,11 @@
 // Plain BMPs larger than any input libFuzzer writes, built from a few of its
 // bytes: the header's width, height, bit depth (24 or 32) and row order, a
 // gap before the pixels, the pixels from the remaining bytes over and over,
-// and perhaps the file cut short. Read straight to the half, each pixel
-// must be the rounded 2 x 2 mean of the full picture worked out here; read
-// as a corner, as a backdrop is, it must be the full picture's top left
-// (or that corner's half, where it is larger than every screen).
-// A file cut before the rows a reader needs must be "not a picture".
+// a reduction and a corner, and perhaps the file cut short. Read reduced,
+// each pixel must be the rounded mean of its block of the full picture
+// worked out here; read as a corner, as a backdrop is, the full picture's
+// top left; read whole, the full picture. A file cut before its rows end
+// must be "not a picture" as soon as its header is read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,10 +18,7 @@
 
 #include "forms/error.h"
 #include "forms/picture.h"
-#include "pictures/picture_claims.h"
-#include "pictures/picture_data.h"
-#include "pictures/picture_half.h"
-#include "pictures/picture_load.h"
+#include "pictures/decoders/bmp_decoder.h"
 #include "bmp_file.h"
 #include "picture_app.h"
 #include "scratch.h"
@@ -40,12 +37,13 @@ struct Generated {
     std::size_t rowBytes = 0;
     std::string file;
     QSize corner;
+    Reduction reduction;
     std::vector<std::uint32_t> pixels;  // the full picture, top row first
 };
 
 Generated generate(const std::uint8_t* data, std::size_t size)
 {
-    std::uint8_t p[9] = {};
+    std::uint8_t p[10] = {};
     std::copy_n(data, std::min(size, sizeof p), p);
     Generated g;
     g.width = 1 + (p[0] | p[1] << 8) % 4096;
@@ -56,6 +54,7 @@ Generated generate(const std::uint8_t* data, std::size_t size)
     g.topDown = p[4] & 2;
     g.dataOffset = 54 + p[6];
     g.corner = QSize(std::max(1, g.width * (p[7] + 1) / 256), std::max(1, g.height * (p[8] + 1) / 256));
+    g.reduction = {p[9] & 3, p[9] >> 2 & 3};
     g.rowBytes = (std::size_t(g.width) * g.bitCount + 31) / 32 * 4;
 
     std::string payload = size > sizeof p ? std::string(reinterpret_cast<const char*>(data) + sizeof p,
@@ -87,23 +86,21 @@ Generated generate(const std::uint8_t* data, std::size_t size)
     return g;
 }
 
-// The half of the full picture: each channel the mean of a 2 x 2 block,
-// rounded half up; a picture one pixel wide or high pairs it with itself.
-std::uint32_t halfPixel(const Generated& g, int x, int y)
+// The reduced picture's pixel: each channel the mean of its block, rounded
+// half up.
+std::uint32_t reducedPixel(const Generated& g, int x, int y)
 {
-    const auto at = [&](int px, int py) {
-        return g.pixels[std::size_t(std::min(py, g.height - 1)) * std::size_t(g.width)
-                        + std::size_t(std::min(px, g.width - 1))];
-    };
-    const std::uint32_t block[4] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
-                                    at(2 * x + 1, 2 * y + 1)};
+    const int bw = 1 << g.reduction.shiftX, bh = 1 << g.reduction.shiftY;
+    std::uint32_t sum[3] = {};
+    for (int j = 0; j < bh; ++j)
+        for (int i = 0; i < bw; ++i) {
+            const std::uint32_t pixel = g.pixels[std::size_t(y * bh + j) * std::size_t(g.width) + std::size_t(x * bw + i)];
+            for (int c = 0; c < 3; ++c)
+                sum[c] += pixel >> (8 * c) & 0xffu;
+        }
     std::uint32_t result = 0xff000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        std::uint32_t sum = 2;
-        for (const std::uint32_t pixel : block)
-            sum += pixel >> shift & 0xffu;
-        result |= (sum / 4) << shift;
-    }
+    for (int c = 0; c < 3; ++c)
+        result |= ((sum[c] + std::uint32_t(bw * bh / 2)) / std::uint32_t(bw * bh)) << (8 * c);
     return result;
 }
 
@@ -131,55 +128,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         std::abort();
-    std::string problem;
-    const std::optional<BmpHeader> header = readBmpHeader(fd, problem);
-    if (!header || !hasPlainRows(*header) || header->width != g.width || header->height != g.height
-        || header->topDown != g.topDown)
-        std::abort();
-
-    // The rows the half reads: pairs from the file's first row, past the
-    // bottom row of a bottom-up picture of an odd height.
-    const int halfWidth = std::max(1, g.width / 2), halfHeight = std::max(1, g.height / 2);
-    const int skipped = g.topDown || g.height == 1 ? 0 : g.height % 2;
-    const int rowsRead = g.height == 1 ? 1 : 2 * halfHeight;
-    const bool halfThere = fileSize >= g.dataOffset + g.rowBytes * std::uint64_t(skipped + rowsRead);
     try {
-        const QImage half = readBmpHalf(fd, *header, "h.bmp");
-        if (!halfThere || half.size() != QSize(halfWidth, halfHeight) || half.format() != QImage::Format_RGB32)
+        const BmpHeader header = readBmpHeader(fd, fileSize, "h.bmp");
+        if (!whole || !header.readHere() || header.width != g.width || header.height != g.height
+            || header.topDown != g.topDown)
             std::abort();
-        for (int y = 0; y < halfHeight; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(half.constScanLine(y));
-            for (int x = 0; x < halfWidth; ++x)
-                if (row[x] != halfPixel(g, x, y))
-                    std::abort();
-        }
-    } catch (const RuntimeError& e) {
-        if (halfThere)
-            std::abort();
-        expectNotAPicture(e);
-    }
-    ::close(fd);
-
-    try {
-        const Picture corner = loadPictureCorner("x:\\h.bmp", g.corner);
-        const QSize kept = g.corner.boundedTo(QSize(g.width, g.height));
-        const QImage& image = corner.data()->image();
-        // A corner larger than every screen keeps only its half, as any
-        // picture does (PictureData).
-        const bool halved = kept.width() > 1 && kept.height() > 1 && largerThanEveryScreen(kept);
-        if (!whole || image.size() != (halved ? QSize(kept.width() / 2, kept.height() / 2) : kept))
-            std::abort();
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if ((row[x] | 0xff000000u)
-                    != (halved ? halfPixel(g, x, y) : g.pixels[std::size_t(y) * std::size_t(g.width) + std::size_t(x)]))
-                    std::abort();
+        BmpDecoder decoder(fd, header, "h.bmp");
+        // A side shorter than its block is reduced as far as it goes.
+        const Reduction reduction = g.reduction.within(QSize(g.width, g.height));
+        Generated reducedAs = g;
+        reducedAs.reduction = reduction;
+        const QSize full(g.width, g.height);
+        const struct {
+            DecodeRequest request;
+            QSize size;
+            bool reduced;
+        } asked[] = {{{}, full, false},
+                     {{g.corner, {}}, g.corner.boundedTo(full), false},
+                     {{QSize(), reduction}, reduction.of(full), true}};
+        for (const auto& ask : asked) {
+            const QImage image = decoder.decode(ask.request);
+            if (image.size() != ask.size || image.format() != QImage::Format_RGB32)
+                std::abort();
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if (row[x] != (ask.reduced ? reducedPixel(reducedAs, x, y)
+                                               : g.pixels[std::size_t(y) * std::size_t(g.width) + std::size_t(x)]))
+                        std::abort();
+            }
         }
     } catch (const RuntimeError& e) {
         if (whole)
             std::abort();
         expectNotAPicture(e);
     }
+    ::close(fd);
     return 0;
 }

@@ -1,0 +1,430 @@
+#include "pictures/decoders/png_decoder.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_order.h"
+#include "core/printable.h"
+#include "core/second_core.h"
+#include "core/translation.h"
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "pictures/buffered_file.h"
+#include "pictures/decoders/row_pipe.h"
+#include "pictures/huge_page_image.h"
+#include "pictures/picture_claims.h"
+#include "pictures/picture_data.h"
+#include "pictures/row_reducer.h"
+
+namespace forms {
+
+namespace {
+
+// The most libpng allocates for one chunk other than IDAT: the largest ICC
+// profiles in use take a few MiB, text and the like far less. A chunk
+// claiming more is refused when its header is read, before anything is
+// allocated for it.
+constexpr int chunkLimitMiB = 16;
+constexpr std::uint32_t chunkLimit = std::uint32_t(chunkLimitMiB) << 20;
+// The most ancillary chunks libpng stores (those below are passed over,
+// not stored): enough for any picture, and a bound on a forged one.
+constexpr png_uint_32 chunksKept = 256;
+// Chunks that tell nothing about the pixels: passed over (their CRCs
+// still read) rather than stored, so that thousands of them cost nothing.
+constexpr png_byte chunksPassedOver[] = "tEXt\0zTXt\0iTXt\0sPLT";
+
+}  // namespace
+
+struct PngDecoder::Reading {
+    explicit Reading(int fd) : fd(fd) {}
+    ~Reading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+
+    int fd;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(1 << 18);
+    std::uint64_t offset = 0;  // of the buffer's first byte in the file
+    std::size_t at = 0, held = 0;
+    // Where the next chunk's length and type are: libpng reads them in one
+    // call of 8 bytes, and reads the file in order.
+    std::uint64_t nextChunk = 8;
+    char tooLarge[5] = {};  // the type of a chunk over the limit
+    bool endedEarly = false;
+    char fault[200] = {};  // libpng's words
+    bool used = false;
+};
+
+namespace {
+
+using Reading = PngDecoder::Reading;
+
+void readBytes(png_structp png, png_bytep into, std::size_t length)
+{
+    auto* r = static_cast<Reading*>(png_get_io_ptr(png));
+    const std::uint64_t from = r->offset + r->at;
+    const png_bytep start = into;
+    while (length > 0) {
+        if (r->at == r->held) {
+            r->offset += r->held;
+            r->at = 0;
+            r->held = readAt(r->fd, r->buffer.data(), r->buffer.size(), r->offset);
+            if (r->held == 0) {
+                r->endedEarly = true;
+                png_error(png, "the file ends early");
+            }
+        }
+        const std::size_t n = std::min(length, r->held - r->at);
+        std::memcpy(into, r->buffer.data() + r->at, n);
+        r->at += n;
+        into += n;
+        length -= n;
+    }
+    // libpng allocates an ancillary chunk whole before it reads it: one
+    // that claims more than any picture needs is refused by its header.
+    if (from == r->nextChunk && into - start == 8) {
+        const std::uint32_t claimed = bigEndian32(start);
+        if (claimed > chunkLimit && std::memcmp(start + 4, "IDAT", 4) != 0) {
+            std::memcpy(r->tooLarge, start + 4, 4);
+            png_error(png, "chunk too large");
+        }
+        r->nextChunk += 12 + std::uint64_t(claimed);
+    }
+}
+
+void fault(png_structp png, png_const_charp message)
+{
+    auto* r = static_cast<Reading*>(png_get_error_ptr(png));
+    std::snprintf(r->fault, sizeof r->fault, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// What libpng lets pass (a palette index past the palette, an ancillary
+// chunk's bad CRC, image data past the last row) it passes over quietly,
+// as every reader of PNGs does. But zlib's words on the image data are a
+// fault wherever they come: libpng lets them pass only once the last row
+// is read, as when the Adler-32 comes in an IDAT chunk of its own.
+void warning(png_structp png, png_const_charp message)
+{
+    const std::string_view said(message);
+    if (said.starts_with("IDAT: ") && said != "IDAT: Too much image data" && said != "IDAT: Extra compressed data"
+        && said != "IDAT: Extra compression data")
+        fault(png, message);
+}
+
+// Runs `work`, which calls libpng; false where libpng found a fault. libpng
+// jumps back here past `work`'s frames, so they hold nothing to destroy.
+template <typename Work>
+bool underLibpng(png_structp png, Work&& work)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    work();
+    return true;
+}
+
+void premultiply(std::uint32_t* row, int width)
+{
+    for (int x = 0; x < width; ++x)
+        row[x] = qPremultiply(row[x]);
+}
+
+// The first `width` pixels of a row as libpng gives it, as RGB32 or
+// premultiplied ARGB32.
+void convertRow(PngDecoder::RowForm form, bool alpha, const unsigned char* in, std::uint32_t* out, int width)
+{
+    switch (form) {
+    case PngDecoder::RowForm::Bgra:
+        if (alpha)
+            for (int x = 0; x < width; ++x)
+                out[x] = qPremultiply(reinterpret_cast<const std::uint32_t*>(in)[x]);
+        else
+            std::memcpy(out, in, std::size_t(width) * 4);
+        return;
+    case PngDecoder::RowForm::Rgb:
+        for (int x = 0; x < width; ++x, in += 3)
+            out[x] = 0xff000000u | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+        return;
+    case PngDecoder::RowForm::Rgba:
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = qPremultiply(qRgba(in[0], in[1], in[2], in[3]));
+        return;
+    }
+}
+
+// Rows 0 to rows - 1 converted into `into(y)`, `width` pixels of each,
+// and `then(y)` called; with `toTheEnd`, the chunks after the image data
+// read as well. libpng runs on the second core where there is one and
+// hands its rows over a few at a time, while this thread converts them:
+// libpng's own part, inflating and unfiltering, is most of the work. False
+// where libpng found a fault.
+template <typename Into, typename Then>
+bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, bool alpha, std::size_t rowBytes,
+              int rows, int width, bool toTheEnd, Into into, Then then)
+{
+    png_structp png = r.png;
+    png_infop info = r.info;
+    RowPipe pipe(rowBytes, rows);
+    const auto oneByOne = [&] {
+        unsigned char* row = pipe.row(0);
+        return underLibpng(png, [&] {
+            for (int y = 0; y < rows; ++y) {
+                png_read_row(png, row, nullptr);
+                convertRow(form, alpha, row, into(y), width);
+                then(y);
+            }
+            if (toTheEnd)
+                png_read_end(png, info);
+        });
+    };
+    if (cores == PngDecoder::Cores::One)
+        return oneByOne();
+    std::future<bool> decoded = startOnSecondCore([&] {
+        const bool read = underLibpng(png, [&] {
+            for (int y = 0; y < rows; ++y) {
+                if (y % RowPipe::batch == 0 && !pipe.waitForRoom(y))
+                    return;
+                png_read_row(png, pipe.row(y), nullptr);
+                if ((y + 1) % RowPipe::batch == 0 || y + 1 == rows)
+                    pipe.written(y + 1);
+            }
+            if (toTheEnd)
+                png_read_end(png, info);
+        });
+        pipe.finished();
+        return read;
+    });
+    if (decoded.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        return oneByOne();  // no thread could be started
+    for (int y = 0; y < rows;) {
+        const int written = pipe.waitForRows(std::min(rows, y + RowPipe::batch));
+        if (written <= y)
+            break;  // a fault
+        for (; y < written; ++y) {
+            convertRow(form, alpha, pipe.row(y), into(y), width);
+            then(y);
+        }
+        pipe.taken(y);
+    }
+    pipe.leave();
+    return decoded.get();
+}
+
+}  // namespace
+
+PngDecoder::PngDecoder(int fd, std::uint64_t fileSize, std::string description, Cores cores)
+    : fd_(fd), fileSize_(fileSize), cores_(cores), description_(std::move(description))
+{
+    start();
+}
+
+PngDecoder::~PngDecoder() = default;
+
+// From the file's first byte up to the first row, each time pixels are read.
+void PngDecoder::start()
+{
+    reading_.reset();
+    reading_ = std::make_unique<Reading>(fd_);
+    Reading& r = *reading_;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, fault, warning);
+    if (r.png)
+        r.info = png_create_info_struct(r.png);
+    if (!r.info)
+        raise(ErrorCode::OutOfMemory, description_);
+    png_structp png = r.png;
+    png_infop info = r.info;
+    png_set_read_fn(png, &r, readBytes);
+    // The runtime's own bounds are held by the caller; these keep libpng
+    // from allocating for what a forged header claims.
+    png_set_user_limits(png, png_uint_32(maxPictureSide), png_uint_32(maxPictureSide));
+    png_set_chunk_malloc_max(png, chunkLimit);
+    png_set_chunk_cache_max(png, chunksKept);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, chunksPassedOver, 4);
+    // A stream whose header claims a smaller window than its data uses is
+    // read, as Qt's reader reads it.
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+    // Image data taken from the file 64 KiB at a time rather than 8.
+    png_set_compression_buffer_size(png, 1 << 16);
+
+    const bool read = underLibpng(png, [&] {
+        png_read_info(png, info);
+        const int colour = png_get_color_type(png, info);
+        alpha_ = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+        interlaced_ = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+        // 8-bit RGB and RGBA rows come as they are stored, and are
+        // converted as they are taken (see readRows); every other kind of
+        // pixel as 8-bit blue, green, red and alpha, the byte order of a
+        // QRgb in memory. A transparent colour (tRNS) is matched at the
+        // file's own depth, before 16 bits are scaled to 8.
+        const bool eightBits = png_get_bit_depth(png, info) == 8 && !interlaced_;
+        if (eightBits && colour == PNG_COLOR_TYPE_RGB && !alpha_) {
+            form_ = RowForm::Rgb;
+        } else if (eightBits && colour == PNG_COLOR_TYPE_RGB_ALPHA) {
+            form_ = RowForm::Rgba;
+        } else {
+            form_ = RowForm::Bgra;
+            png_set_expand(png);
+            png_set_scale_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_bgr(png);
+            if (!alpha_)
+                png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+        }
+        if (interlaced_)
+            png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+    });
+    if (!read)
+        refuse();
+    size_ = QSize(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    const int channels = form_ == RowForm::Rgb ? 3 : 4;
+    if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != channels
+        || png_get_rowbytes(png, info) != std::size_t(size_.width()) * std::size_t(channels)) {
+        std::snprintf(r.fault, sizeof r.fault, "unexpected pixel layout");
+        refuse();
+    }
+}
+
+QImage PngDecoder::decode(const DecodeRequest& request)
+{
+    if (reading_->used)
+        start();
+    reading_->used = true;
+    if (request.corner.isValid())
+        return request.corner.isEmpty() ? QImage() : readCorner(request.corner.boundedTo(size_));
+    const Reduction reduction = request.reduction.within(size_);
+    if (interlaced_)
+        return reduced(readWhole(reduction.none()), reduction, description_);
+    if (reduction.none())
+        return readWhole(true);
+    return readReduced(reduction);
+}
+
+QImage PngDecoder::readWhole(bool longLived)
+{
+    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image = requirePixels(longLived ? newImage(size_, format) : QImage(size_, format), size_, description_);
+    const int width = size_.width(), height = size_.height();
+    if (!interlaced_) {
+        if (!readRows(
+                *reading_, cores_, form_, alpha_, rowBytes(), height, width, true,
+                [&](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }, [](int) {}))
+            refuse();
+        return image;
+    }
+    png_structp png = reading_->png;
+    png_infop info = reading_->info;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = image.scanLine(y);
+    png_bytepp rowPointers = rows.data();
+    if (!underLibpng(png, [&] {
+            png_read_image(png, rowPointers);
+            png_read_end(png, info);
+        }))
+        refuse();
+    if (alpha_)
+        for (int y = 0; y < height; ++y)
+            premultiply(reinterpret_cast<std::uint32_t*>(rowPointers[y]), width);
+    return image;
+}
+
+QImage PngDecoder::readCorner(QSize corner)
+{
+    if (interlaced_) {
+        // Its first rows are not whole before its last pass is read.
+        const QImage whole = readWhole(false);
+        return whole.copy(QRect(QPoint(0, 0), corner));
+    }
+    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image = requirePixels(newImage(corner, format), corner, description_);
+    // Only the rows the corner shows: the file was read whole once before
+    // a corner of it is asked for, and had its verdict then.
+    if (!readRows(
+            *reading_, cores_, form_, alpha_, rowBytes(), corner.height(), corner.width(), false,
+            [&](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }, [](int) {}))
+        refuse();
+    return image;
+}
+
+QImage PngDecoder::readReduced(Reduction reduction)
+{
+    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QSize reduced = reduction.of(size_);
+    QImage image = requirePixels(newImage(reduced, format), reduced, description_);
+    RowReducer reducer(image, size_.width(), size_.height(), reduction);
+    std::vector<std::uint32_t> row(std::size_t(size_.width()));
+    // Every row is read, those the reduction leaves out among them: a
+    // fault in one is a fault of the file.
+    if (!readRows(
+            *reading_, cores_, form_, alpha_, rowBytes(), size_.height(), size_.width(), true,
+            [&](int) { return row.data(); }, [&](int y) { reducer.addRow(row.data(), y); }))
+        refuse();
+    return image;
+}
+
+std::size_t PngDecoder::rowBytes() const
+{
+    return std::size_t(size_.width()) * (form_ == RowForm::Rgb ? 3 : 4);
+}
+
+namespace {
+
+// Why libpng stopped reading, in the runtime's words; a size out of bounds
+// and running out of memory are their own runtime errors.
+std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::string& description)
+{
+    if (r.endedEarly) {
+        if (auto shortfall = pngShortfall(r.fd, fileSize))
+            return *shortfall;
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its closing chunk (%1 bytes)"),
+                              fileSize);
+    }
+    // libpng names the chunk it was reading before its words: "IEND: CRC error".
+    const std::string_view said(r.fault);
+    std::string chunk;
+    std::string_view words = said;
+    if (const std::size_t colon = said.find(": "); colon != std::string_view::npos && colon <= 16
+        && said.substr(0, colon).find(' ') == std::string_view::npos) {
+        chunk = printable(said.substr(0, colon));
+        words = said.substr(colon + 2);
+    }
+    if (words == "CRC error")
+        return translatedText(QT_TRANSLATE_NOOP("forms", "bad CRC in chunk %1"), chunk);
+    if (r.tooLarge[0])
+        return translatedText(QT_TRANSLATE_NOOP("forms", "chunk %1 is larger than %2 MiB"), printable(r.tooLarge),
+                              chunkLimitMiB);
+    if (words == "chunk data is too large")
+        return translatedText(QT_TRANSLATE_NOOP("forms", "chunk %1 is larger than its picture's pixels need"), chunk);
+    if (words == "unhandled critical chunk" || words == "unknown critical chunk")
+        return translatedText(QT_TRANSLATE_NOOP("forms", "unknown critical chunk %1"), chunk);
+    // zlib's words on the image data (a wrong Adler-32 among them), or the
+    // data ending before the last row.
+    if (chunk == "IDAT" || words == "Not enough image data")
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the image data is broken"));
+    if (words == "Invalid IHDR data") {
+        // A size of 0 or past the bounds: said as the runtime says it.
+        unsigned char size[8];
+        if (readAt(r.fd, size, sizeof size, 16) == sizeof size)
+            checkSize(bigEndian32(size), bigEndian32(size + 4), description);
+    }
+    if (said.starts_with("Out of memory") || said.starts_with("Out of Memory"))
+        raise(ErrorCode::OutOfMemory, description);
+    return printable(said);
+}
+
+}  // namespace
+
+void PngDecoder::refuse() const
+{
+    raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(*reading_, fileSize_, description_));
+}
+
+}  // namespace forms

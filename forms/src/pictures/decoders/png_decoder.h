@@ -1,0 +1,62 @@
+// PNG pictures read with libpng, every check of its own left on: the
+// whole picture, its top-left corner, or reduced row by row as it is read.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pictures/decoders/decoder.h"
+
+namespace forms {
+
+class PngDecoder : public Decoder {
+public:
+    // Whether libpng may run on the second core while the rows it gives
+    // are converted and reduced on this one (where a thread can be
+    // started). Tests ask for each way.
+    enum class Cores { Two, One };
+
+    // The PNG open on `fd`, `fileSize` bytes long: its header is read here,
+    // and a fault in it is the runtime error naming `description`.
+    PngDecoder(int fd, std::uint64_t fileSize, std::string description, Cores cores = Cores::Two);
+    ~PngDecoder() override;
+    PngDecoder(const PngDecoder&) = delete;
+    PngDecoder& operator=(const PngDecoder&) = delete;
+
+    QSize size() const override { return size_; }
+    // An interlaced PNG gives its rows only once all its passes are read:
+    // it is read whole, and reduced after that.
+    bool reducesWhileReading() const override { return !interlaced_; }
+    std::string kind() const override { return interlaced_ ? "interlaced PNG" : "PNG"; }
+    QImage decode(const DecodeRequest& request) override;
+
+    // libpng's state for one reading of the file, from its first byte.
+    struct Reading;
+    // How libpng gives the rows: as QRgb in memory, or as stored.
+    enum class RowForm { Bgra, Rgb, Rgba };
+
+private:
+    void start();
+    QImage readWhole(bool longLived);
+    QImage readCorner(QSize corner);
+    QImage readReduced(Reduction reduction);
+    std::size_t rowBytes() const;  // of a row as libpng gives it
+    // The reason libpng stopped, in the runtime's words.
+    [[noreturn]] void refuse() const;
+
+    int fd_;
+    std::uint64_t fileSize_;
+    Cores cores_;
+    std::string description_;
+    std::unique_ptr<Reading> reading_;
+    QSize size_;
+    bool interlaced_ = false;
+    bool alpha_ = false;
+    RowForm form_ = RowForm::Bgra;
+};
+
+}  // namespace forms

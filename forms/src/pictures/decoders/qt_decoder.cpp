@@ -1,0 +1,181 @@
+#include "pictures/decoders/qt_decoder.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "core/byte_order.h"
+#include "core/translation.h"
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "pictures/buffered_file.h"
+#include "pictures/huge_page_image.h"
+#include "pictures/messages.h"
+#include "pictures/picture_claims.h"
+#include "pictures/picture_data.h"
+#include "pictures/row_reducer.h"
+
+namespace forms {
+
+namespace {
+
+// Why the pictures an icon file's directory lists cannot all be there, if so.
+std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
+{
+    unsigned char header[6] = {};
+    if (readAt(fd, header, sizeof header, 0) != sizeof header)
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its header"));
+    const int count = littleEndian16(header + 4);
+    for (int i = 0; i < count; ++i) {
+        unsigned char entry[16] = {};
+        if (readAt(fd, entry, sizeof entry, 6 + 16 * std::uint64_t(i)) != sizeof entry)
+            return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory"));
+        const std::uint64_t end = std::uint64_t(littleEndian32(entry + 12)) + littleEndian32(entry + 8);
+        if (end > fileSize)
+            return endsBeforePixels(fileSize, end);
+    }
+    return std::nullopt;
+}
+
+QImage::Format keptFormat(const QImage& image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+}  // namespace
+
+QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileSize, std::string description)
+    : reader_(&file), format_(format), description_(std::move(description)), fd_(int(file.handle()))
+{
+    // Naming the format spares loading every image plugin to ask each
+    // whether it knows the file.
+    reader_.setFormat(QByteArray::fromStdString(format));
+    reader_.setAutoDetectImageFormat(false);
+    // A photo stands as its camera's orientation tag says.
+    reader_.setAutoTransform(true);
+    if (!reader_.canRead()) {
+        if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
+            raise(ErrorCode::NotAPicture,
+                  description_ + ": "
+                      + translatedText(
+                          QT_TRANSLATE_NOOP("forms", "%1 pictures cannot be read here (no decoder is installed)"),
+                          format));
+        refused();
+    }
+    if (format == "tiff")
+        routeLibtiffMessages();  // loaded with the reader, by now
+    if (format == "ico" || format == "cur")
+        if (auto shortfall = icoShortfall(fd_, fileSize))
+            raise(ErrorCode::NotAPicture, description_ + ": " + *shortfall);
+    if (format == "gif") {
+        // The decoder paints every frame on a canvas of the screen size the
+        // header gives, which the size it reports leaves out.
+        unsigned char screen[10] = {};
+        if (readAt(fd_, screen, sizeof screen, 0) == sizeof screen) {
+            checkSize(littleEndian16(screen + 6), littleEndian16(screen + 8), description_);
+            checkDensity(littleEndian16(screen + 6), littleEndian16(screen + 8), fileSize, description_);
+        }
+    }
+    size_ = reader_.size();
+    // Our own bound replaces Qt's default allocation limit, and holds each
+    // decoder to what the file can hold even where it does not tell its
+    // size first: 4 bytes for each pixel allowed.
+    std::int64_t allowedPixels = maxPicturePixels;
+    if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
+        allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
+    allowedPixels = std::min(allowedPixels, maxPixelsDecodedWhole);
+    QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
+}
+
+std::string QtDecoder::kind() const
+{
+    std::string name = format_ == "webp" ? "WebP" : format_;
+    if (format_ != "webp")
+        for (char& c : name)
+            c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
+bool QtDecoder::turned() const { return reader_.transformation() & QImageIOHandler::TransformationRotate90; }
+
+void QtDecoder::refused()
+{
+    raise(ErrorCode::NotAPicture, description_ + ": " + reader_.errorString().toStdString());
+}
+
+QImage QtDecoder::read(QSize scaled)
+{
+    if (scaled.isValid())
+        reader_.setScaledSize(scaled);
+    const QSize decoded = scaled.isValid()              ? scaled
+                          : reader_.clipRect().isValid() ? reader_.clipRect().size()
+                                                         : size_;
+    // Where the picture is turned, the decoder fills an image as stored and
+    // Qt turns a copy: nothing is allocated for it here.
+    const bool turnedAfter = reader_.transformation() & QImageIOHandler::TransformationRotate90;
+    // The pixels are allocated here, where running out of memory can be
+    // told from a broken file; these decoders fill an image of the right
+    // size and format in place (GIF's would take it for the frame before).
+    QImage image;
+    const bool fillsInPlace = format_ == "bmp" || format_ == "jpeg";
+    if (fillsInPlace && !turnedAfter && decoded.isValid() && reader_.imageFormat() != QImage::Format_Invalid) {
+        // In memory of our own only where it keeps its format: Qt converts
+        // such an image by copying it.
+        const QImage::Format pixels = reader_.imageFormat();
+        const bool staysAsIs = pixels == QImage::Format_RGB32 || pixels == QImage::Format_ARGB32_Premultiplied;
+        image = staysAsIs ? newImage(decoded, pixels) : QImage(decoded, pixels);
+        if (image.isNull())
+            raise(ErrorCode::OutOfMemory,
+                  description_ + ": "
+                      + pixelsNeeded(decoded, QImage::toPixelFormat(reader_.imageFormat()).bitsPerPixel()));
+    }
+    if (!reader_.read(&image) || image.isNull()) {
+        if (decoded.isValid() && QImage(decoded, QImage::Format_ARGB32).isNull())
+            raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(decoded, 32));
+        refused();
+    }
+    // A decoder that did not tell its size first is held to the bounds now.
+    checkSize(image.width(), image.height(), description_);
+    const QImage::Format format = keptFormat(image);
+    return requirePixels(std::move(image).convertToFormat(format), image.size(), description_);
+}
+
+namespace {
+
+// The part of a picture as stored that becomes the top-left `corner` of the
+// picture as shown, once mirrored, flipped and turned a quarter clockwise
+// (in that order) as `how` says.
+QRect storedPartOf(QSize stored, QSize corner, QImageIOHandler::Transformations how)
+{
+    const bool quarter = how & QImageIOHandler::TransformationRotate90;
+    // Before the quarter turn, the shown top-left corner is the bottom-left
+    // part, its sides swapped.
+    QRect part = quarter ? QRect(0, stored.height() - corner.width(), corner.height(), corner.width())
+                         : QRect(QPoint(0, 0), corner);
+    if (how & QImageIOHandler::TransformationMirror)
+        part.moveLeft(stored.width() - part.right() - 1);
+    if (how & QImageIOHandler::TransformationFlip)
+        part.moveTop(stored.height() - part.bottom() - 1);
+    return part;
+}
+
+}  // namespace
+
+QImage QtDecoder::decode(const DecodeRequest& request)
+{
+    // A corner is cut while decoding, from the part of the picture as
+    // stored that the orientation tag turns into it.
+    if (request.corner.isValid() && size_.isValid()) {
+        const QSize shown = turned() ? size_.transposed() : size_;
+        const QSize kept = shown.boundedTo(request.corner);
+        if (kept != shown)
+            reader_.setClipRect(storedPartOf(size_, kept, reader_.transformation()));
+        return read();
+    }
+    QImage image = read();
+    if (request.corner.isValid())
+        return image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
+    return reduced(std::move(image), request.reduction, description_);
+}
+
+}  // namespace forms

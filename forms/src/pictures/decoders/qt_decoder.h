@@ -1,0 +1,44 @@
+// Every format the runtime reads but PNG and the BMP rows read here, through
+// Qt's image readers: JPEG (libjpeg, see JpegDecoder), GIF, ICO and CUR,
+// TIFF, WebP and the BMPs of bit fields or 16-bit pixels. They build the whole picture before
+// anything can be made smaller, so the caller holds them to a bound.
+#pragma once
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cstdint>
+#include <string>
+
+#include "pictures/decoders/decoder.h"
+
+namespace forms {
+
+class QtDecoder : public Decoder {
+public:
+    // `format` as rasterFormat() tells it from the content; the checks of
+    // the format's own header are made here (an icon file's directory, a
+    // GIF's canvas). A format no decoder is installed for, or a file the
+    // decoder refuses at once, is the runtime error.
+    QtDecoder(QFile& file, const std::string& format, std::uint64_t fileSize, std::string description);
+    QSize size() const override { return size_; }
+    bool turned() const override;
+    bool reducesWhileReading() const override { return false; }
+    std::string kind() const override;
+    QImage decode(const DecodeRequest& request) override;
+
+protected:
+    // The whole picture read, turned as its tag says; `scaled`, when valid,
+    // asks the decoder for that size (as stored) instead.
+    QImage read(QSize scaled = QSize());
+    // The runtime error in the decoder's own words.
+    [[noreturn]] void refused();
+
+    QImageReader reader_;
+    std::string format_;
+    std::string description_;
+    int fd_;
+    QSize size_;
+};
+
+}  // namespace forms
