@@ -1,22 +1,12 @@
 #include "pictures/picture_claims.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
-#include "core/byte_order.h"
 #include "core/translation.h"
 #include "forms/error.h"
 #include "forms/picture.h"
-#include "pictures/buffered_file.h"
 
 namespace forms {
 
@@ -35,33 +25,6 @@ std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed)
 {
     return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data (%1 of %2 bytes)"), fileSize,
                           needed);
-}
-
-std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
-{
-    const auto beforeData = [&](std::uint64_t atLeast) {
-        return translatedText(
-            QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data (%1 of at least %2 bytes)"), fileSize,
-            atLeast);
-    };
-    const std::string beforeClosing =
-        translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its closing chunk (%1 bytes)"), fileSize);
-    BufferedFile file(fd);
-    bool dataBegun = false;
-    for (std::uint64_t offset = 8;;) {
-        unsigned char head[8];
-        if (file.read(head, sizeof head, offset) != sizeof head)
-            return dataBegun ? beforeClosing : beforeData(offset + 12);
-        const std::uint32_t length = bigEndian32(head);
-        if (length > 0x7fffffffu || std::memcmp(head + 4, "IEND", 4) == 0)
-            return std::nullopt;  // broken otherwise, or whole
-        const bool idat = std::memcmp(head + 4, "IDAT", 4) == 0;
-        const std::uint64_t end = offset + 12 + length;
-        if (end > fileSize)
-            return idat || !dataBegun ? beforeData(end) : beforeClosing;
-        dataBegun = dataBegun || idat;
-        offset = end;
-    }
 }
 
 void checkSize(std::int64_t width, std::int64_t height, const std::string& description)

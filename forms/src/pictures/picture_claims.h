@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace forms {
@@ -21,9 +20,6 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
                   const std::string& description);
 // "the file ends before its pixel data (<file size> of <needed> bytes)".
 std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed);
-// Where a PNG libpng refused is cut short, if it is: its words for a file
-// that ends early do not say where, and that is the usual fault.
-std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize);
 
 // No more pixels than fit in 256 MiB are decoded whole: a decoder that
 // cannot reduce while reading builds the whole picture first.

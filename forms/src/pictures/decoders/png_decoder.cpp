@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -376,6 +377,35 @@ std::size_t PngDecoder::rowBytes() const
 }
 
 namespace {
+
+// Where a PNG libpng refused is cut short, if it is: its words for a file
+// that ends early do not say where, and that is the usual fault.
+std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
+{
+    const auto beforeData = [&](std::uint64_t atLeast) {
+        return translatedText(
+            QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data (%1 of at least %2 bytes)"), fileSize,
+            atLeast);
+    };
+    const std::string beforeClosing =
+        translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its closing chunk (%1 bytes)"), fileSize);
+    BufferedFile file(fd);
+    bool dataBegun = false;
+    for (std::uint64_t offset = 8;;) {
+        unsigned char head[8];
+        if (file.read(head, sizeof head, offset) != sizeof head)
+            return dataBegun ? beforeClosing : beforeData(offset + 12);
+        const std::uint32_t length = bigEndian32(head);
+        if (length > 0x7fffffffu || std::memcmp(head + 4, "IEND", 4) == 0)
+            return std::nullopt;  // broken otherwise, or whole
+        const bool idat = std::memcmp(head + 4, "IDAT", 4) == 0;
+        const std::uint64_t end = offset + 12 + length;
+        if (end > fileSize)
+            return idat || !dataBegun ? beforeData(end) : beforeClosing;
+        dataBegun = dataBegun || idat;
+        offset = end;
+    }
+}
 
 // Why libpng stopped reading, in the runtime's words; a size out of bounds
 // and running out of memory are their own runtime errors.

@@ -34,19 +34,9 @@ public:
         return !gone_;
     }
     // The decoder's: the rows before `y` are written.
-    void written(int y)
-    {
-        const std::lock_guard lock(mutex_);
-        written_ = y;
-        changed_.notify_all();
-    }
+    void written(int y) { change([&] { written_ = y; }); }
     // The decoder's: no more rows come.
-    void finished()
-    {
-        const std::lock_guard lock(mutex_);
-        finished_ = true;
-        changed_.notify_all();
-    }
+    void finished() { change([&] { finished_ = true; }); }
 
     // The taker's: waits until the rows before `y` are written or no more
     // come, and says how many are.
@@ -57,21 +47,20 @@ public:
         return written_;
     }
     // The taker's: the rows before `y` are taken, their room free again.
-    void taken(int y)
-    {
-        const std::lock_guard lock(mutex_);
-        taken_ = y;
-        changed_.notify_all();
-    }
+    void taken(int y) { change([&] { taken_ = y; }); }
     // The taker's: it takes no more.
-    void leave()
+    void leave() { change([&] { gone_ = true; }); }
+
+private:
+    // A count or flag set under the lock, and the other side woken.
+    template <typename Set>
+    void change(Set set)
     {
         const std::lock_guard lock(mutex_);
-        gone_ = true;
+        set();
         changed_.notify_all();
     }
 
-private:
     const std::size_t rowBytes_;
     const int capacity_;  // rows, a whole number of batches
     std::vector<unsigned char> rows_;
