@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # docs/architecture.md is the map a newcomer reads first: it must name every
-# source file by its path from the top of the tree (a pair may be written
-# `folder/name.{h,cpp}`), and every path it names must exist.
+# file of the tree that is not data (a pair may be written
+# `folder/name.{h,cpp}`), and every path it names must exist. Data are the
+# screenshots and the fuzz corpora: pictures and bytes, not something to read.
 set -euo pipefail
 ROOT=${1:?usage: architecture_names_every_file.sh <source folder>}
 cd "$ROOT"
 DOC=docs/architecture.md
 
-TOP='(forms|vantage|glimpse|demo|data|tools|tests|bench|fuzz|scripts|docs)'
+TOP='(forms|vantage|glimpse|demo|data|tools|tests|bench|fuzz|scripts|docs|packaging|\.ci)'
+ROOT_FILES='(CMakeLists\.txt|README\.md|LICENSE|\.gitignore)'
 
-# Every path from the top of the tree in backquotes, a {a,b} group expanded.
+# Every path in backquotes, from the top of the tree or a file at its top,
+# a {a,b} group expanded.
 named() {
-  grep -oE '`'"$TOP"'/[^`<>" ]*`' "$DOC" | tr -d '`' | while read -r path; do
+  grep -oE '`('"$TOP"'/[^`<>" ]*|'"$ROOT_FILES"')`' "$DOC" | tr -d '`' | while read -r path; do
     if [[ $path =~ ^(.*)\{([^}]*)\}(.*)$ ]]; then
       IFS=, read -ra parts <<< "${BASH_REMATCH[2]}"
       for part in "${parts[@]}"; do echo "${BASH_REMATCH[1]}$part${BASH_REMATCH[3]}"; done
@@ -21,10 +24,14 @@ named() {
   done | sort -u
 }
 
-sources() {
-  find forms vantage glimpse demo data tools tests bench fuzz scripts -type f \
-       \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.cmake' -o -name '*.help' \
-          -o -path 'scripts/*' \) -not -path 'fuzz/corpus/*' | sort -u
+# The files of the tree: those git tracks in a checkout, else every file
+# (a source tarball), build folders left out.
+files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files
+  else
+    find . -type f -not -path './.git/*' -not -path './build*' | sed 's|^\./||'
+  fi | grep -vE '^(docs/screenshots|fuzz/corpus)/' | sort -u
 }
 
 status=0
@@ -37,6 +44,6 @@ while read -r path; do
   [ -e "$path" ] || { echo "$DOC names $path, which is not in the tree"; status=1; }
 done < <(named)
 while read -r path; do
-  echo "$path is a source file that $DOC does not name"; status=1
-done < <(comm -13 <(named) <(sources))
+  echo "$path is a file that $DOC does not name"; status=1
+done < <(comm -13 <(named) <(files))
 exit $status
