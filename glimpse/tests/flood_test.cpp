@@ -3,7 +3,6 @@
 // the bounds put it, and memory stays where it was after the first hundred.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -50,7 +49,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     EXPECT_EQ(handled, 10000);
     EXPECT_FALSE(programState().failed);
     EXPECT_EQ(form.x, 21);
-    EXPECT_NEAR(form.Image1.Width(), 4 * 5985 * std::atan(1.0 / 21) / 3.1415, 1e-3);
+    EXPECT_NEAR(form.Image1.Width(), 5985 * 0.0605865, 1e-3);  // the apparent size at 21
     RecordProperty("memory_growth_bytes", std::to_string(afterAll - afterHundred));
     EXPECT_LT(afterAll - afterHundred, 2 << 20)
         << "memory grew from " << afterHundred << " to " << afterAll << " bytes";

@@ -206,11 +206,13 @@ TEST_F(Glimpse, SurfaceKeysStepByOneWithinStrictBounds)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         std::int16_t to;
+        double factor;  // the apparent size at `to`, worked out by hand
     } rows[] = {
-        {2, Qt::Key_Up, {}, 1},     {1, Qt::Key_Up, {}, 1},
-        {49, Qt::Key_Down, {}, 50}, {50, Qt::Key_Down, {}, 50},
-        {10, Qt::Key_Right, {}, 10}, {10, Qt::Key_Q, {}, 10},
-        {10, Qt::Key_Up, Qt::ShiftModifier, 9}, {10, Qt::Key_Down, Qt::ControlModifier, 11},
+        {2, Qt::Key_Up, {}, 1, 1.0000295},     {1, Qt::Key_Up, {}, 1, 1.0000295},
+        {49, Qt::Key_Down, {}, 50, 0.0254621}, {50, Qt::Key_Down, {}, 50, 0.0254621},
+        {10, Qt::Key_Right, {}, 10, 0.1269058}, {10, Qt::Key_Q, {}, 10, 0.1269058},
+        {10, Qt::Key_Up, Qt::ShiftModifier, 9, 0.1408973},
+        {10, Qt::Key_Down, Qt::ControlModifier, 11, 0.1154352},
     };
     for (const auto& row : rows) {
         form.x = row.from;
@@ -218,7 +220,7 @@ TEST_F(Glimpse, SurfaceKeysStepByOneWithinStrictBounds)
         press(row.key, row.modifiers);
         EXPECT_EQ(form.x, row.to) << row.from << " key " << row.key;
         EXPECT_NE(form.Image1.Left(), -1) << "not placed anew";
-        EXPECT_NEAR(form.Image1.Width(), 4 * 5985 * std::atan(1.0 / row.to) / 3.1415, 1e-3);
+        EXPECT_NEAR(form.Image1.Width(), 5985 * row.factor, 1e-3);
     }
 }
 
@@ -250,5 +252,5 @@ TEST_F(Glimpse, WithPreviewTheFormStepsByFourFirstThenTheSurfaceByOne)
     form.x = 46;
     press(Qt::Key_Down);
     EXPECT_EQ(form.x, 50);
-    EXPECT_NEAR(form.Image1.Width(), 4 * 5985 * std::atan(1.0 / 50) / 3.1415, 1e-3);
+    EXPECT_NEAR(form.Image1.Width(), 5985 * 0.0254621, 1e-3);
 }

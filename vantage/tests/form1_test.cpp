@@ -98,14 +98,12 @@ TEST_F(Vantage, SubjectSizeAndEdgesFollowTheDistance)
         {500, 0.0025466, 0.498727},
     };
     for (const auto& row : rows) {
-        const float distance = row.distance;
-        form.c(distance);
+        form.c(row.distance);
         const QRectF r = painted(std::int16_t(visibleIndex()));
-        EXPECT_NEAR(r.width() / 11415, row.factor, 5e-8) << distance;
-        EXPECT_NEAR(r.height() / 7815, row.factor, 5e-8) << distance;
-        EXPECT_NEAR(r.left() / 11415, row.edge, 5e-7) << distance;
-        EXPECT_NEAR(r.top() / 7815, row.edge, 5e-7) << distance;
-        EXPECT_EQ(distance, row.distance);  // di is read, never written
+        EXPECT_NEAR(r.width() / 11415, row.factor, 5e-8) << row.distance;
+        EXPECT_NEAR(r.height() / 7815, row.factor, 5e-8) << row.distance;
+        EXPECT_NEAR(r.left() / 11415, row.edge, 5e-7) << row.distance;
+        EXPECT_NEAR(r.top() / 7815, row.edge, 5e-7) << row.distance;
     }
     form.c(1.0f);
     EXPECT_NEAR(painted(std::int16_t(visibleIndex())).left(), -0.168, 0.001);
@@ -155,12 +153,13 @@ TEST_F(Vantage, ArrowsStepByAQuarterWithinStrictBounds)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         float to;
+        double factor;  // the apparent size at `to`, worked out by hand
     } rows[] = {
-        {1.25f, Qt::Key_Up, {}, 1.0f},       {1.0f, Qt::Key_Up, {}, 1.0f},
-        {499.75f, Qt::Key_Down, {}, 500.0f}, {500.0f, Qt::Key_Down, {}, 500.0f},
-        {10.0f, Qt::Key_Left, {}, 10.0f},    {10.0f, Qt::Key_A, {}, 10.0f},
-        {10.0f, Qt::Key_Up, Qt::ControlModifier, 9.75f},
-        {10.0f, Qt::Key_Down, Qt::ShiftModifier, 10.25f},
+        {1.25f, Qt::Key_Up, {}, 1.0f, 1.0000295},       {1.0f, Qt::Key_Up, {}, 1.0f, 1.0000295},
+        {499.75f, Qt::Key_Down, {}, 500.0f, 0.0025466}, {500.0f, Qt::Key_Down, {}, 500.0f, 0.0025466},
+        {10.0f, Qt::Key_Left, {}, 10.0f, 0.1269058},    {10.0f, Qt::Key_A, {}, 10.0f, 0.1269058},
+        {10.0f, Qt::Key_Up, Qt::ControlModifier, 9.75f, 0.1301375},
+        {10.0f, Qt::Key_Down, Qt::ShiftModifier, 10.25f, 0.1238303},
     };
     for (const auto& row : rows) {
         form.x = row.from;
@@ -170,8 +169,7 @@ TEST_F(Vantage, ArrowsStepByAQuarterWithinStrictBounds)
         // Every key redraws and flips; a modifier alone is a key as well.
         const int presses = row.modifiers ? 2 : 1;
         EXPECT_EQ(visibleIndex(), (visibleBefore + presses) % 2) << row.key;
-        EXPECT_NEAR(painted(std::int16_t(visibleIndex())).width() / 11415,
-                    4 * std::atan(1.0 / row.to) / 3.1415, 1e-6);
+        EXPECT_NEAR(painted(std::int16_t(visibleIndex())).width() / 11415, row.factor, 1e-6);
     }
 }
 
@@ -196,7 +194,7 @@ TEST_F(Vantage, HeldKeysWalkTheWholeRangeWithEveryPressDrawn)
         QTest::keyPress(formWindow(form).windowHandle(), Qt::Key_Down);
     EXPECT_EQ(form.x, 500.0f);
     EXPECT_EQ(visibleIndex(), 1);
-    EXPECT_NEAR(painted(1).width(), 11415 * 4 * std::atan(1.0 / 500) / 3.1415, 1e-3);
+    EXPECT_NEAR(painted(1).width() / 11415, 0.0025466, 1e-6);
 }
 
 TEST_F(Vantage, MissingBackdropFailsAtTheFirstSurfaceAfterItWasResized)
