@@ -352,6 +352,10 @@
         <translation>%1: не удаётся вывести ответ: %2</translation>
     </message>
     <message>
+        <source>%1: takes no arguments (&quot;%2&quot;): it reads its pictures from drive x:, the folder %3; %1 --help says more</source>
+        <translation>%1: аргументы не принимаются («%2»): рисунки читаются с диска x:, из папки %3; подробнее: %1 --help</translation>
+    </message>
+    <message>
         <source>its size is not told, and it goes on past %1 MiB</source>
         <translation>его размер неизвестен, а длина больше %1 МиБ</translation>
     </message>

@@ -3,7 +3,7 @@
 // start fills the drive folder with the installed demo and shows it, saying
 // nothing; the window carries its icon and the class of its desktop entry;
 // messages come in the user's language; --help and --version answer from
-// the install.
+// the install, and any other argument is refused.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -219,6 +219,43 @@ TEST_P(Installed, AnswersHelpAndVersion)
     EXPECT_EQ(status, 0);
     EXPECT_NE(russian.find("Запуск: " + std::string(v.name)), std::string::npos) << russian;
     EXPECT_NE(russian.find("рисунок предмета"), std::string::npos) << russian;
+}
+
+// The programs take no file names or options: the first argument other than
+// --help and --version gets one line on standard error saying so and where
+// the pictures are read, status 2, and nothing is made, not even the drive
+// folder a first start makes.
+TEST_P(Installed, AnArgumentIsRefusedInOneLineAndMakesNothing)
+{
+    const std::string name = GetParam().name;
+    const std::string english = name + ": takes no arguments (\"%1\"): it reads its pictures from drive x:, the folder "
+                                + drive() + "; " + name + " --help says more\n";
+    const std::string russian = name + ": аргументы не принимаются («%1»): рисунки читаются с диска x:, из папки "
+                                + drive() + "; подробнее: " + name + " --help\n";
+    struct Row {
+        QStringList args;
+        const char* language;
+        const std::string& line;
+        std::string shown;  // the argument as the line shows it
+    };
+    const Row rows[] = {
+        {{"photo.jpg"}, "C.UTF-8", english, "photo.jpg"},
+        {{"--bogus", "--help"}, "C.UTF-8", english, "--bogus"},
+        {{"--"}, "C.UTF-8", english, "--"},
+        {{"two\nlines"}, "C.UTF-8", english, "two\\nlines"},
+        {{"фото.jpg"}, "ru_RU.UTF-8", russian, "фото.jpg"},
+    };
+    for (const Row& row : rows) {
+        QProcess process;
+        process.setProcessEnvironment(session(row.language));
+        const ToolResult result = support::runTool(process, program, row.args);
+        const std::string args = row.args.join(' ').toStdString();
+        EXPECT_EQ(result.exitCode, 2) << args;
+        QString expected = QString::fromStdString(row.line);
+        EXPECT_EQ(result.err.toStdString(), expected.replace("%1", QString::fromStdString(row.shown)).toStdString());
+        EXPECT_EQ(result.out.toStdString(), "") << args;
+        EXPECT_TRUE(fs::is_empty(home)) << args << ": something was made in the home";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, Installed, ::testing::ValuesIn(viewers),
