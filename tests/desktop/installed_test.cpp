@@ -221,6 +221,41 @@ TEST_P(Installed, AnswersHelpAndVersion)
     EXPECT_NE(russian.find("рисунок предмета"), std::string::npos) << russian;
 }
 
+// A shell without XDG_RUNTIME_DIR (root's, a service's): Qt falls back to a
+// runtime folder of its own and says so, about a folder the programs do not
+// use. A start says nothing there, and one that fails its one line alone,
+// in the user's language.
+TEST_P(Installed, WithoutARuntimeFolderAStartSaysNothingMore)
+{
+    const Viewer& v = GetParam();
+    QProcessEnvironment env = session("C.UTF-8");
+    env.remove("XDG_RUNTIME_DIR");
+    support::Program viewer(program, env);
+    ASSERT_TRUE(viewer.start());
+    const unsigned long window = x.waitForWindow(v.title);
+    ASSERT_NE(window, 0u) << viewer.standardError().toStdString();
+    EXPECT_TRUE(support::waitUntil([&] { return fs::exists(drive() + "/b.bmp"); }));
+    // Ended (a window destroyed ends it as a close does), so that all it
+    // wrote has been read.
+    EXPECT_EQ(x.run("xdotool", {"windowclose", QString::number(window)}).exitCode, 0);
+    ASSERT_TRUE(viewer.waitForExit());
+    EXPECT_EQ(viewer.exitCode(), 0);
+    EXPECT_EQ((viewer.standardError() + viewer.standardOutput()).toStdString(), "");
+
+    fs::remove_all(drive());
+    fs::create_directories(drive());
+    QProcessEnvironment russian = session("ru_RU.UTF-8");
+    russian.remove("XDG_RUNTIME_DIR");
+    russian.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess failing;
+    failing.setProcessEnvironment(russian);
+    const ToolResult failed = support::runTool(failing, program, {});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err.count('\n'), 1) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.startsWith(QString(v.name) + ": ")) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains(QString::fromUtf8("не найден"))) << failed.err.toStdString();
+}
+
 // The programs take no file names or options: the first argument other than
 // --help and --version gets one line on standard error saying so and where
 // the pictures are read, status 2, and nothing is made, not even the drive
