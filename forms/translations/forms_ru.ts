@@ -101,15 +101,15 @@
     </message>
     <message>
         <source>Keys: Up steps nearer, Down steps farther away, any key draws the picture again.</source>
-        <translation>Клавиши: стрелка вверх — шаг ближе, стрелка вниз — шаг дальше, любая клавиша рисует картинку заново.</translation>
+        <translation>Клавиши: стрелка вверх — шаг ближе, стрелка вниз — шаг дальше, любая клавиша перерисовывает рисунок.</translation>
     </message>
     <message>
         <source>Walk up to a picture and back away from it: Up steps nearer and Down farther, a quarter step at a time between 1 and 500.</source>
-        <translation>Подойдите к картинке и отойдите от неё: стрелка вверх — ближе, стрелка вниз — дальше, на четверть шага за раз, от 1 до 500.</translation>
+        <translation>Подойдите к рисунку и отойдите от него: стрелка вверх — ближе, стрелка вниз — дальше, на четверть шага за раз, от 1 до 500.</translation>
     </message>
     <message>
         <source>Walk up to a picture and back away from it: Up steps nearer and Down farther, in whole steps between 1 and 50.</source>
-        <translation>Подойдите к картинке и отойдите от неё: стрелка вверх — ближе, стрелка вниз — дальше, целыми шагами от 1 до 50.</translation>
+        <translation>Подойдите к рисунку и отойдите от него: стрелка вверх — ближе, стрелка вниз — дальше, целыми шагами от 1 до 50.</translation>
     </message>
     <message>
         <source>Too many levels of symbolic links</source>
@@ -229,7 +229,7 @@
     </message>
     <message>
         <source>%1 x %2 pixels, more than 256 MiB: %3 pictures are decoded whole</source>
-        <translation>%1 x %2 пикс., больше 256 МиБ: картинки %3 декодируются целиком</translation>
+        <translation>%1 x %2 пикс., больше 256 МиБ: рисунки %3 декодируются целиком</translation>
     </message>
     <message>
         <source>%1 bytes cannot hold %2 x %3 pixels</source>
