@@ -100,6 +100,34 @@
 (другую папку можно задать в FORMS_DRIVE_X). Из неё читаются файлы:</translation>
     </message>
     <message>
+        <source>What it draws follows a design, reproduced as it was made:</source>
+        <translation>Рисует по замыслу, воспроизведённому таким, каким он был сделан:</translation>
+    </message>
+    <message>
+        <source>A backdrop larger than its surface shows only its top-left corner, at its own size: the design never scales a backdrop.</source>
+        <translation>Фоновый рисунок, который больше своей поверхности, виден только левым верхним углом в своём размере: по замыслу фон никогда не масштабируется.</translation>
+    </message>
+    <message>
+        <source>An animated picture (GIF, WebP) shows only its first frame: the design reads one still picture from each file.</source>
+        <translation>У анимированного рисунка (GIF, WebP) виден только первый кадр: по замыслу из каждого файла читается один неподвижный рисунок.</translation>
+    </message>
+    <message>
+        <source>The subject is always drawn stretched to the shape of the surfaces, about 1.46 to 1, whatever its own proportions: the design sizes it from the surfaces&apos; width and height alike.</source>
+        <translation>Рисунок предмета всегда растянут по форме поверхностей, примерно 1,46 к 1, каковы бы ни были его собственные пропорции: по замыслу его ширина и высота берутся от ширины и высоты поверхностей.</translation>
+    </message>
+    <message>
+        <source>The surfaces are a fixed area of 761 by 521 pixels, 16 pixels in from the top-left corner of the maximized window, whatever the screen: the design gives them that size.</source>
+        <translation>Поверхности — неизменная область 761 на 521 пиксель, в 16 пикселях от левого верхнего угла развёрнутого окна, каким бы ни был экран: такой размер им задан замыслом.</translation>
+    </message>
+    <message>
+        <source>The subject is always drawn stretched to a square, whatever its own proportions: the design gives it one side for its width and its height.</source>
+        <translation>Рисунок предмета всегда растянут в квадрат, каковы бы ни были его собственные пропорции: по замыслу у него одна сторона и для ширины, и для высоты.</translation>
+    </message>
+    <message>
+        <source>The surface is a fixed square of 401 by 401 pixels, its border included, which a larger window neither moves nor grows: the design gives it that size.</source>
+        <translation>Поверхность — неизменный квадрат 401 на 401 пиксель вместе с рамкой: в большем окне она не сдвигается и не растёт, такой размер ей задан замыслом.</translation>
+    </message>
+    <message>
         <source>Keys: Up steps nearer, Down steps farther away, any key draws the picture again.</source>
         <translation>Клавиши: стрелка вверх — шаг ближе, стрелка вниз — шаг дальше, любая клавиша перерисовывает рисунок.</translation>
     </message>

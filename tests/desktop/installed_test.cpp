@@ -214,11 +214,25 @@ TEST_P(Installed, AnswersHelpAndVersion)
         << help;
     EXPECT_NE(help.find("Keys: Up"), std::string::npos) << help;
     EXPECT_FALSE(fs::exists(drive()));
+    // What the design draws that surprises a new user, each with its reason.
+    const bool isVantage = std::string(v.name) == "vantage";
+    const char* const drawn[] = {
+        isVantage ? "stretched to the shape of the surfaces, about 1.46 to 1, whatever its own proportions"
+                  : "stretched to a square, whatever its own proportions",
+        isVantage ? "a fixed area of 761 by 521 pixels" : "a fixed square of 401 by 401 pixels",
+        "shows only its top-left corner, at its own size",
+        "shows only its first frame",
+        "reproduced as it was made",
+    };
+    for (const char* words : drawn)
+        EXPECT_NE(help.find(words), std::string::npos) << words << " not in:\n" << help;
 
     const std::string russian = runProgram({"-h"}, session("ru_RU.UTF-8"), status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(russian.find("Запуск: " + std::string(v.name)), std::string::npos) << russian;
     EXPECT_NE(russian.find("рисунок предмета"), std::string::npos) << russian;
+    EXPECT_NE(russian.find(isVantage ? "растянут по форме поверхностей" : "растянут в квадрат"), std::string::npos)
+        << russian;
 }
 
 // A shell without XDG_RUNTIME_DIR (root's, a service's): Qt falls back to a

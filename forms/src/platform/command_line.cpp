@@ -39,6 +39,10 @@ QString helpText(const Program& program)
     // The words come from forms/help/viewer.help, as the manual's do.
     QString text = translated(help::usage).arg(name);
     text += "\n\n" + translated(std::string(program.summary).c_str()) + "\n\n";
+    text += translated(help::drawn) + "\n";
+    for (const std::string_view sentence : program.drawn)
+        text += "  " + translated(std::string(sentence).c_str()) + "\n";
+    text += "  " + translated(help::corner) + "\n  " + translated(help::animated) + "\n\n";
     text += translated(help::drive).arg(folder) + "\n";
     qsizetype width = 0;
     for (const ProgramFile& file : program.files)
