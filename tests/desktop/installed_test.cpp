@@ -157,7 +157,12 @@ TEST_P(Installed, FirstStartShowsTheDemoInAWindowOfItsOwn)
     for (const char* size : {"Icon (16 x 16)", "Icon (128 x 128)"})
         EXPECT_TRUE(hasSize(size)) << size << " missing from " << icon.substr(0, 200);
 
-    // Started from the menu with nothing wrong, it says nothing.
+    // Started from the menu with nothing wrong, it says nothing: read once
+    // it has ended (a window destroyed ends it as a close does), when all it
+    // wrote is in.
+    EXPECT_EQ(x.run("xdotool", {"windowclose", QString::number(window)}).exitCode, 0);
+    ASSERT_TRUE(viewer.waitForExit());
+    EXPECT_EQ(viewer.exitCode(), 0);
     EXPECT_EQ((viewer.standardError() + viewer.standardOutput()).toStdString(), "");
 }
 
