@@ -3,10 +3,12 @@
 //
 //   render_icon <icon.svg> <out-dir> <name> <size>...
 //
-// writes <out-dir>/<size>x<size>/apps/<name>.png for each size.
+// writes <out-dir>/<size>x<size>/apps/<name>.png for each size. Painting
+// into an image needs no application object: without one no platform is
+// started, which would only look for a display and a runtime folder (and
+// say so on standard error in a shell that has none).
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -19,10 +21,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: render_icon <icon.svg> <out-dir> <name> <size>...\n");
         return 2;
     }
-    // The renderer needs no window; offscreen keeps it off any display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
     if (!svg.isValid()) {
         std::fprintf(stderr, "render_icon: cannot read %s\n", argv[1]);
@@ -38,6 +36,8 @@ int main(int argc, char** argv)
             return 2;
         }
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(3780);  // 96 dpi: pixels of a screen
+        image.setDotsPerMeterY(3780);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);

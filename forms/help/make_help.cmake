@@ -88,7 +88,7 @@ function(write_if_changed path text)
 endfunction()
 
 read_help("${SHARED}" shared)
-require(shared usage drive drive-after keys backdrop subject grid)
+require(shared usage drive drive-after drawn corner animated keys backdrop subject grid)
 
 if(NOT DEFINED PROGRAM)
   set(header "// Made by forms/help/make_help.cmake from forms/help/viewer.help: change\n")
@@ -96,7 +96,7 @@ if(NOT DEFINED PROGRAM)
   string(APPEND header "// as the Russian translation looks them up.\n")
   string(APPEND header "#pragma once\n\n#include <QtGlobal>\n\nnamespace forms::help {\n\n")
   set(shared_drive "${shared_drive}\n  %1\n${shared_drive-after}")
-  foreach(name IN ITEMS usage drive keys backdrop subject grid)
+  foreach(name IN ITEMS usage drive drawn corner animated keys backdrop subject grid)
     cxx_string(literal "${shared_${name}}")
     string(APPEND header "inline constexpr const char* ${name} = QT_TRANSLATE_NOOP(\"forms\", ${literal});\n")
   endforeach()
@@ -106,7 +106,7 @@ if(NOT DEFINED PROGRAM)
 endif()
 
 read_help("${PROGRAM}" program)
-require(program name other title summary file shows)
+require(program name other title summary drawn file shows)
 
 # The program's header: what it tells the runtime about itself.
 set(header "// Made by forms/help/make_help.cmake from ${program_name}/${program_name}.help:\n")
@@ -136,6 +136,13 @@ foreach(entry IN LISTS program_file)
     set(first_file "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+string(APPEND header "    },\n    .drawn = {\n")
+set(drawn_texts "")
+foreach(sentence IN LISTS program_drawn)
+  cxx_string(literal "${sentence}")
+  string(APPEND header "        ${literal},\n")
+  string(APPEND drawn_texts "QT_TRANSLATE_NOOP(\"forms\", ${literal})\n")
+endforeach()
 string(APPEND header "    },\n};\n\n}  // namespace ${program_name}\n")
 write_if_changed("${HEADER}" "${header}")
 
@@ -144,7 +151,7 @@ write_if_changed("${HEADER}" "${header}")
 # that it has one. Nothing compiles this file.
 get_filename_component(header_dir "${HEADER}" DIRECTORY)
 write_if_changed("${header_dir}/${program_name}_texts.h"
-  "// Made by forms/help/make_help.cmake for lupdate only.\n#include <QtGlobal>\n\nQT_TRANSLATE_NOOP(\"forms\", ${summary})\n")
+  "// Made by forms/help/make_help.cmake for lupdate only.\n#include <QtGlobal>\n\nQT_TRANSLATE_NOOP(\"forms\", ${summary})\n${drawn_texts}")
 
 # The manual: the template with the same words put in.
 set(NAME "${program_name}")
@@ -159,6 +166,13 @@ foreach(paragraph IN LISTS program_shows)
     string(APPEND SHOWS "\n.PP\n")
   endif()
   string(APPEND SHOWS "${paragraph}")
+endforeach()
+# What the design draws that a user may not expect: the program's own, then
+# the shared ones, each an item under the shared words that lead them in.
+troff(DRAWN "${shared_drawn}")
+foreach(sentence IN LISTS program_drawn shared_corner shared_animated)
+  troff(sentence "${sentence}")
+  string(APPEND DRAWN "\n.IP \\(bu 2\n${sentence}")
 endforeach()
 string(REGEX REPLACE "^[^%]*%1 " "" usage_args "${shared_usage}")
 troff(USAGE_ARGS "${usage_args}")

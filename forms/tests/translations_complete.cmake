@@ -2,7 +2,8 @@
 # forms_ru.ts, and every translation there has its text: lupdate, run over
 # the sources (the runtime's, and those made from the help sources) into a
 # copy of the file, would add a text that is new or reworded as unfinished,
-# and mark one that no source says any more as vanished.
+# and mark one that no source says any more as vanished. A picture is
+# «рисунок» in every message: the other words for it are flagged.
 #   cmake -DLUPDATE=<lupdate> -DSOURCES=<folder,...> -DTS=<forms_ru.ts> -DWORK=<folder> -P translations_complete.cmake
 file(MAKE_DIRECTORY ${WORK})
 configure_file(${TS} ${WORK}/forms_ru.ts COPYONLY)
@@ -30,4 +31,18 @@ if(untranslated)
 endif()
 if(unused)
   message(FATAL_ERROR "${TS} translates what no source says any more:${unused}")
+endif()
+
+# One word for one thing: «картинка» and «картина», in any case, are not it.
+file(READ ${TS} catalogue)
+string(REGEX MATCHALL "<translation>[^<]*</translation>" translations "${catalogue}")
+set(other_words "")
+foreach(translation IN LISTS translations)
+  if(translation MATCHES "(К|к)артин")
+    string(REGEX REPLACE "</?translation>" "" translation "${translation}")
+    string(APPEND other_words "\n  ${translation}")
+  endif()
+endforeach()
+if(other_words)
+  message(FATAL_ERROR "${TS} says «картинка» or «картина» where every message says «рисунок»:${other_words}")
 endif()

@@ -100,16 +100,44 @@
 (другую папку можно задать в FORMS_DRIVE_X). Из неё читаются файлы:</translation>
     </message>
     <message>
+        <source>What it draws follows a design, reproduced as it was made:</source>
+        <translation>Рисует по замыслу, воспроизведённому таким, каким он был сделан:</translation>
+    </message>
+    <message>
+        <source>A backdrop larger than its surface shows only its top-left corner, at its own size: the design never scales a backdrop.</source>
+        <translation>Фоновый рисунок, который больше своей поверхности, виден только левым верхним углом в своём размере: по замыслу фон никогда не масштабируется.</translation>
+    </message>
+    <message>
+        <source>An animated picture (GIF, WebP) shows only its first frame: the design reads one still picture from each file.</source>
+        <translation>У анимированного рисунка (GIF, WebP) виден только первый кадр: по замыслу из каждого файла читается один неподвижный рисунок.</translation>
+    </message>
+    <message>
+        <source>The subject is always drawn stretched to the shape of the surfaces, about 1.46 to 1, whatever its own proportions: the design sizes it from the surfaces&apos; width and height alike.</source>
+        <translation>Рисунок предмета всегда растянут по форме поверхностей, примерно 1,46 к 1, каковы бы ни были его собственные пропорции: по замыслу его ширина и высота берутся от ширины и высоты поверхностей.</translation>
+    </message>
+    <message>
+        <source>The surfaces are a fixed area of 761 by 521 pixels, 16 pixels in from the top-left corner of the maximized window, whatever the screen: the design gives them that size.</source>
+        <translation>Поверхности — неизменная область 761 на 521 пиксель, в 16 пикселях от левого верхнего угла развёрнутого окна, каким бы ни был экран: такой размер им задан замыслом.</translation>
+    </message>
+    <message>
+        <source>The subject is always drawn stretched to a square, whatever its own proportions: the design gives it one side for its width and its height.</source>
+        <translation>Рисунок предмета всегда растянут в квадрат, каковы бы ни были его собственные пропорции: по замыслу у него одна сторона и для ширины, и для высоты.</translation>
+    </message>
+    <message>
+        <source>The surface is a fixed square of 401 by 401 pixels, its border included, which a larger window neither moves nor grows: the design gives it that size.</source>
+        <translation>Поверхность — неизменный квадрат 401 на 401 пиксель вместе с рамкой: в большем окне она не сдвигается и не растёт, такой размер ей задан замыслом.</translation>
+    </message>
+    <message>
         <source>Keys: Up steps nearer, Down steps farther away, any key draws the picture again.</source>
-        <translation>Клавиши: стрелка вверх — шаг ближе, стрелка вниз — шаг дальше, любая клавиша рисует картинку заново.</translation>
+        <translation>Клавиши: стрелка вверх — шаг ближе, стрелка вниз — шаг дальше, любая клавиша перерисовывает рисунок.</translation>
     </message>
     <message>
         <source>Walk up to a picture and back away from it: Up steps nearer and Down farther, a quarter step at a time between 1 and 500.</source>
-        <translation>Подойдите к картинке и отойдите от неё: стрелка вверх — ближе, стрелка вниз — дальше, на четверть шага за раз, от 1 до 500.</translation>
+        <translation>Подойдите к рисунку и отойдите от него: стрелка вверх — ближе, стрелка вниз — дальше, на четверть шага за раз, от 1 до 500.</translation>
     </message>
     <message>
         <source>Walk up to a picture and back away from it: Up steps nearer and Down farther, in whole steps between 1 and 50.</source>
-        <translation>Подойдите к картинке и отойдите от неё: стрелка вверх — ближе, стрелка вниз — дальше, целыми шагами от 1 до 50.</translation>
+        <translation>Подойдите к рисунку и отойдите от него: стрелка вверх — ближе, стрелка вниз — дальше, целыми шагами от 1 до 50.</translation>
     </message>
     <message>
         <source>Too many levels of symbolic links</source>
@@ -229,7 +257,7 @@
     </message>
     <message>
         <source>%1 x %2 pixels, more than 256 MiB: %3 pictures are decoded whole</source>
-        <translation>%1 x %2 пикс., больше 256 МиБ: картинки %3 декодируются целиком</translation>
+        <translation>%1 x %2 пикс., больше 256 МиБ: рисунки %3 декодируются целиком</translation>
     </message>
     <message>
         <source>%1 bytes cannot hold %2 x %3 pixels</source>
@@ -350,6 +378,10 @@
     <message>
         <source>%1: cannot write the answer: %2</source>
         <translation>%1: не удаётся вывести ответ: %2</translation>
+    </message>
+    <message>
+        <source>%1: takes no arguments (&quot;%2&quot;): it reads its pictures from drive x:, the folder %3; %1 --help says more</source>
+        <translation>%1: аргументы не принимаются («%2»): рисунки читаются с диска x:, из папки %3; подробнее: %1 --help</translation>
     </message>
     <message>
         <source>its size is not told, and it goes on past %1 MiB</source>

@@ -3,7 +3,7 @@
 // start fills the drive folder with the installed demo and shows it, saying
 // nothing; the window carries its icon and the class of its desktop entry;
 // messages come in the user's language; --help and --version answer from
-// the install.
+// the install, and any other argument is refused.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -157,7 +157,12 @@ TEST_P(Installed, FirstStartShowsTheDemoInAWindowOfItsOwn)
     for (const char* size : {"Icon (16 x 16)", "Icon (128 x 128)"})
         EXPECT_TRUE(hasSize(size)) << size << " missing from " << icon.substr(0, 200);
 
-    // Started from the menu with nothing wrong, it says nothing.
+    // Started from the menu with nothing wrong, it says nothing: read once
+    // it has ended (a window destroyed ends it as a close does), when all it
+    // wrote is in.
+    EXPECT_EQ(x.run("xdotool", {"windowclose", QString::number(window)}).exitCode, 0);
+    ASSERT_TRUE(viewer.waitForExit());
+    EXPECT_EQ(viewer.exitCode(), 0);
     EXPECT_EQ((viewer.standardError() + viewer.standardOutput()).toStdString(), "");
 }
 
@@ -214,11 +219,97 @@ TEST_P(Installed, AnswersHelpAndVersion)
         << help;
     EXPECT_NE(help.find("Keys: Up"), std::string::npos) << help;
     EXPECT_FALSE(fs::exists(drive()));
+    // What the design draws that surprises a new user, each with its reason.
+    const bool isVantage = std::string(v.name) == "vantage";
+    const char* const drawn[] = {
+        isVantage ? "stretched to the shape of the surfaces, about 1.46 to 1, whatever its own proportions"
+                  : "stretched to a square, whatever its own proportions",
+        isVantage ? "a fixed area of 761 by 521 pixels" : "a fixed square of 401 by 401 pixels",
+        "shows only its top-left corner, at its own size",
+        "shows only its first frame",
+        "reproduced as it was made",
+    };
+    for (const char* words : drawn)
+        EXPECT_NE(help.find(words), std::string::npos) << words << " not in:\n" << help;
 
     const std::string russian = runProgram({"-h"}, session("ru_RU.UTF-8"), status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(russian.find("Запуск: " + std::string(v.name)), std::string::npos) << russian;
     EXPECT_NE(russian.find("рисунок предмета"), std::string::npos) << russian;
+    EXPECT_NE(russian.find(isVantage ? "растянут по форме поверхностей" : "растянут в квадрат"), std::string::npos)
+        << russian;
+}
+
+// A shell without XDG_RUNTIME_DIR (root's, a service's): Qt falls back to a
+// runtime folder of its own and says so, about a folder the programs do not
+// use. A start says nothing there, and one that fails its one line alone,
+// in the user's language.
+TEST_P(Installed, WithoutARuntimeFolderAStartSaysNothingMore)
+{
+    const Viewer& v = GetParam();
+    QProcessEnvironment env = session("C.UTF-8");
+    env.remove("XDG_RUNTIME_DIR");
+    support::Program viewer(program, env);
+    ASSERT_TRUE(viewer.start());
+    const unsigned long window = x.waitForWindow(v.title);
+    ASSERT_NE(window, 0u) << viewer.standardError().toStdString();
+    EXPECT_TRUE(support::waitUntil([&] { return fs::exists(drive() + "/b.bmp"); }));
+    // Ended (a window destroyed ends it as a close does), so that all it
+    // wrote has been read.
+    EXPECT_EQ(x.run("xdotool", {"windowclose", QString::number(window)}).exitCode, 0);
+    ASSERT_TRUE(viewer.waitForExit());
+    EXPECT_EQ(viewer.exitCode(), 0);
+    EXPECT_EQ((viewer.standardError() + viewer.standardOutput()).toStdString(), "");
+
+    fs::remove_all(drive());
+    fs::create_directories(drive());
+    QProcessEnvironment russian = session("ru_RU.UTF-8");
+    russian.remove("XDG_RUNTIME_DIR");
+    russian.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess failing;
+    failing.setProcessEnvironment(russian);
+    const ToolResult failed = support::runTool(failing, program, {});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err.count('\n'), 1) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.startsWith(QString(v.name) + ": ")) << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains(QString::fromUtf8("не найден"))) << failed.err.toStdString();
+}
+
+// The programs take no file names or options: the first argument other than
+// --help and --version gets one line on standard error saying so and where
+// the pictures are read, status 2, and nothing is made, not even the drive
+// folder a first start makes.
+TEST_P(Installed, AnArgumentIsRefusedInOneLineAndMakesNothing)
+{
+    const std::string name = GetParam().name;
+    const std::string english = name + ": takes no arguments (\"%1\"): it reads its pictures from drive x:, the folder "
+                                + drive() + "; " + name + " --help says more\n";
+    const std::string russian = name + ": аргументы не принимаются («%1»): рисунки читаются с диска x:, из папки "
+                                + drive() + "; подробнее: " + name + " --help\n";
+    struct Row {
+        QStringList args;
+        const char* language;
+        const std::string& line;
+        std::string shown;  // the argument as the line shows it
+    };
+    const Row rows[] = {
+        {{"photo.jpg"}, "C.UTF-8", english, "photo.jpg"},
+        {{"--bogus", "--help"}, "C.UTF-8", english, "--bogus"},
+        {{"--"}, "C.UTF-8", english, "--"},
+        {{"two\nlines"}, "C.UTF-8", english, "two\\nlines"},
+        {{"фото.jpg"}, "ru_RU.UTF-8", russian, "фото.jpg"},
+    };
+    for (const Row& row : rows) {
+        QProcess process;
+        process.setProcessEnvironment(session(row.language));
+        const ToolResult result = support::runTool(process, program, row.args);
+        const std::string args = row.args.join(' ').toStdString();
+        EXPECT_EQ(result.exitCode, 2) << args;
+        QString expected = QString::fromStdString(row.line);
+        EXPECT_EQ(result.err.toStdString(), expected.replace("%1", QString::fromStdString(row.shown)).toStdString());
+        EXPECT_EQ(result.out.toStdString(), "") << args;
+        EXPECT_TRUE(fs::is_empty(home)) << args << ": something was made in the home";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, Installed, ::testing::ValuesIn(viewers),

@@ -1,6 +1,8 @@
 // Both viewers under a real window manager (openbox): vantage fills the work
-// area maximized and rests, whatever the manager grants later; glimpse opens at its layout size and can be
-// resized without its surface moving or stretching.
+// area maximized and rests, whatever the manager grants later, and restored
+// stands at its layout's normal place and size; glimpse opens at its layout
+// size, comes back there from maximized, and can be resized without its
+// surface moving or stretching.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -76,6 +78,25 @@ protected:
     {
         return maximized(window) && framed(window) == workArea();
     }
+
+    // Restored as a title bar's restore button does, and settled there:
+    // empty when the window stands at `layout` with all its frame on the
+    // screen; else what it shows.
+    QString restoredTo(unsigned long window, const QRect& layout) const
+    {
+        const QString id = QString::number(window);
+        if (x.run("wmctrl", {"-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"}).exitCode != 0)
+            return "wmctrl failed";
+        const QRect screen(QPoint(0, 0), x.options().screen);
+        const auto standing = [&] {
+            return !maximized(window) && x.windowGeometry(window) == layout && screen.contains(framed(window));
+        };
+        if (support::waitUntil(standing, 5000))
+            return {};
+        return "state " + x.windowProperty(window, "_NET_WM_STATE") + ", inside "
+               + describe(x.windowGeometry(window)) + ", framed " + describe(framed(window)) + ", screen "
+               + describe(screen);
+    }
 };
 
 TEST_F(WindowManager, VantageOpensMaximizedAndAsksForNoMaximizeButton)
@@ -122,6 +143,45 @@ TEST_F(WindowManager, VantageTakesWhatTheWindowManagerGrantsAndRests)
     EXPECT_LE(support::cpuUsedOver(pid, 2000), 60) << "ms of CPU in 2 s, restored";
     EXPECT_FALSE(maximized(window)) << x.windowProperty(window, "_NET_WM_STATE").toStdString();
     EXPECT_TRUE(vantage.running());
+}
+
+// Taken out of the maximized state, vantage stands where its layout puts
+// the form when it is not maximized: the inner area 6240 x 3015 twips, its
+// corner 2970 from the left and 1395 from the top of the screen, at 15
+// twips a pixel; the title bar on the screen, so the window can be moved
+// and closed as any other.
+TEST_F(WindowManager, VantageRestoredStandsAtItsLayoutWithItsWholeFrameOnScreen)
+{
+    support::Program vantage = x.program(VANTAGE_PATH, drive);
+    const unsigned long window = start(vantage, vantageTitle);
+    ASSERT_NE(window, 0u) << vantage.standardError().toStdString();
+    ASSERT_TRUE(support::waitUntil([&] { return fillsWorkArea(window); }));
+
+    const QString restored = restoredTo(window, QRect(198, 93, 416, 201));
+    EXPECT_TRUE(restored.isEmpty()) << restored.toStdString();
+    EXPECT_TRUE(vantage.running());
+}
+
+// glimpse's normal window the same way: opened, maximized and restored, it
+// stands at its layout (6255 x 6285 twips at 2445, 1485) with its frame on
+// the screen.
+TEST_F(WindowManager, GlimpseRestoredFromMaximizedStandsAtItsLayout)
+{
+    support::Program glimpse = x.program(GLIMPSE_PATH, drive);
+    const unsigned long window = start(glimpse, glimpseTitle);
+    ASSERT_NE(window, 0u) << glimpse.standardError().toStdString();
+    const QRect layout(163, 99, 417, 419);
+    const QRect screen(QPoint(0, 0), x.options().screen);
+    ASSERT_TRUE(support::waitUntil([&] { return x.windowGeometry(window) == layout; }))
+        << describe(x.windowGeometry(window)).toStdString();
+    EXPECT_TRUE(screen.contains(framed(window))) << describe(framed(window)).toStdString();
+
+    const QString id = QString::number(window);
+    ASSERT_EQ(x.run("wmctrl", {"-i", "-r", id, "-b", "add,maximized_vert,maximized_horz"}).exitCode, 0);
+    ASSERT_TRUE(support::waitUntil([&] { return fillsWorkArea(window); }))
+        << describe(framed(window)).toStdString();
+    const QString restored = restoredTo(window, layout);
+    EXPECT_TRUE(restored.isEmpty()) << restored.toStdString();
 }
 
 TEST_F(WindowManager, GlimpseOpensAtItsSizeAndResizesAroundAFixedSurface)

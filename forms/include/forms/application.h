@@ -12,8 +12,9 @@ namespace forms {
 
 class Form;
 
-// Answers --help and --version on standard output and returns 0 for them;
-// nothing for any other command line, whose arguments are ignored.
+// Answers --help (or -h) and --version on standard output and returns 0 for
+// them; refuses any other argument with one line on standard error and
+// returns 2; nothing for an empty command line, on which the program runs.
 std::optional<int> answerCommandLine(int argc, char** argv, const Program& program);
 
 class Application {

@@ -20,6 +20,9 @@ struct Program {
     std::string_view name;     // the command, its desktop entry and its icon
     std::string_view summary;  // one sentence, in English; the runtime translates it
     std::vector<ProgramFile> files;
+    // What its design draws that a user may not expect, a sentence each with
+    // its reason, in English; --help prints them translated.
+    std::vector<std::string_view> drawn;
 };
 
 }  // namespace forms

@@ -53,6 +53,16 @@ bool isDecoderMessage(const QMessageLogContext& context, const QString& message)
     return false;
 }
 
+// Qt's notice that XDG_RUNTIME_DIR is unset (a root shell, a service), said
+// when the platform starts. Qt falls back to a folder of its own there, as
+// the base directory convention asks; the programs keep nothing in it and
+// the user has nothing to do, so the notice is not theirs to pass on.
+bool isRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    return type == QtWarningMsg && (!context.category || qstrcmp(context.category, "default") == 0)
+           && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "));
+}
+
 void passOn(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (upstream) {
@@ -93,6 +103,8 @@ void filter(QtMsgType type, const QMessageLogContext& context, const QString& me
             return;
         }
     }
+    if (isRuntimeFolderNotice(type, context, message) && !loggingAsked())
+        return;
     // Whatever is said while a picture is decoded is the decoder's.
     if (listening || isDecoderMessage(context, message)) {
         if (listening)

@@ -2,7 +2,8 @@
 // libjpeg's and libtiff's warnings, QImage's "out of memory") would stand
 // beside the runtime error's one line: it is kept off standard error unless a
 // logging rule (QT_LOGGING_RULES) asks for messages. Loading a picture
-// listens to it.
+// listens to it. So is Qt's notice that XDG_RUNTIME_DIR is unset, about a
+// folder the programs do not use.
 #pragma once
 
 #include <QStringList>

@@ -1,4 +1,5 @@
-// --help and --version, answered before any window or drive folder is made.
+// --help and --version, answered before any window or drive folder is made;
+// any other argument refused the same way, for the programs take none.
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/printable.h"
 #include "files/translator.h"
 #include "forms/application.h"
 #include "forms/drive.h"
@@ -37,6 +39,10 @@ QString helpText(const Program& program)
     // The words come from forms/help/viewer.help, as the manual's do.
     QString text = translated(help::usage).arg(name);
     text += "\n\n" + translated(std::string(program.summary).c_str()) + "\n\n";
+    text += translated(help::drawn) + "\n";
+    for (const std::string_view sentence : program.drawn)
+        text += "  " + translated(std::string(sentence).c_str()) + "\n";
+    text += "  " + translated(help::corner) + "\n  " + translated(help::animated) + "\n\n";
     text += translated(help::drive).arg(folder) + "\n";
     qsizetype width = 0;
     for (const ProgramFile& file : program.files)
@@ -68,20 +74,41 @@ int writeAnswer(std::string_view program, const QString& text)
     return 1;
 }
 
+// A file name given on the command line would otherwise be passed over in
+// silence while the program shows the drive's pictures: one line says where
+// they come from instead, and nothing starts.
+int refuseArgument(std::string_view program, std::string_view argument)
+{
+    std::string folder;
+    try {
+        const std::filesystem::path root = driveRoot('x');
+        folder = root.empty() ? translatedText(QT_TRANSLATE_NOOP(
+                                    "forms", "(none: set FORMS_DRIVE_X to a folder, or HOME to an absolute path)"))
+                              : printable(root.string());
+    } catch (const RuntimeError& error) {
+        folder = error.what();
+    }
+    const std::string line = translatedText(
+        QT_TRANSLATE_NOOP("forms", "%1: takes no arguments (\"%2\"): it reads its pictures from drive x:, the folder %3; %1 --help says more"),
+        program, printable(argument), folder);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 2;
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, char** argv, const Program& program)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            break;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return writeAnswer(program.name, helpText(program));
-        if (std::strcmp(argv[i], "--version") == 0)
-            return writeAnswer(program.name, QString::fromUtf8(program.name.data(), qsizetype(program.name.size()))
-                                                 + " " + FORMS_VERSION + "\n");
-    }
-    return std::nullopt;
+    // The first argument decides, as it does for a command-line tool that
+    // stops at its first answer.
+    if (argc < 2 || !argv[1])
+        return std::nullopt;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return writeAnswer(program.name, helpText(program));
+    if (std::strcmp(argv[1], "--version") == 0)
+        return writeAnswer(program.name, QString::fromUtf8(program.name.data(), qsizetype(program.name.size()))
+                                             + " " + FORMS_VERSION + "\n");
+    return refuseArgument(program.name, argv[1]);
 }
 
 }  // namespace forms

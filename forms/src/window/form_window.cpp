@@ -17,6 +17,7 @@
 #include "window/surface_widget.h"
 #include "window/twips_to_pixels.h"
 #include "window/window_gone.h"
+#include "window/window_manager.h"
 #include "window/window_name.h"
 
 namespace forms {
@@ -99,12 +100,16 @@ void FormWindow::showForm()
             child->hide();
         }
     if (settings_.WindowState == WindowStates::Maximized) {
-        // Without a window manager the maximized state alone changes nothing:
-        // the geometry is what fills the screen there. Asked once: what the
-        // window manager grants stands, for a compositor may never grant it
-        // (a tiling one), and asking again on every answer never ends.
-        if (QScreen* s = screen())
-            setGeometry(s->availableGeometry());
+        // The geometry a maximized window is mapped with is where a restore
+        // takes it back to: the layout's normal place and size. Without a
+        // window manager the maximized state alone changes nothing, and the
+        // geometry is what fills the screen. Asked once: what the window
+        // manager grants stands, for a compositor may never grant it (a
+        // tiling one), and asking again on every answer never ends.
+        keepOnScreen();
+        if (!windowManagerRuns())
+            if (QScreen* s = screen())
+                setGeometry(s->availableGeometry());
         showMaximized();
     } else {
         keepOnScreen();
