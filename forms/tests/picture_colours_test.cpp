@@ -114,14 +114,16 @@ std::string pngFile(const PngTags& tags, int colour, bool interlaced = false)
 
 // A TIFF or WebP picture of the stored colours, opaque, with `icc` embedded
 // by Qt's writer.
-std::string qtFile(const char* format, const QByteArray& icc)
+std::string qtFile(const char* format, const QByteArray& icc, bool gray = false)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const Rgb c = stored(x, y, false);
+            const Rgb c = stored(x, y, gray);
             image.setPixel(x, y, qRgb(c[0], c[1], c[2]));
         }
+    if (gray)
+        image.convertTo(QImage::Format_Grayscale8);
     if (!icc.isEmpty())
         image.setColorSpace(QColorSpace::fromIccProfile(icc));
     QByteArray bytes;
@@ -207,6 +209,7 @@ TEST(PictureColours, EachFormatsProfileIsHonouredAndUntaggedPicturesKeptAsStored
         {"PNG, untagged", pngFile({}, PNG_COLOR_TYPE_RGB), {}},
         {"PNG, broken profile", pngFile({scrambled}, PNG_COLOR_TYPE_RGB), {}},
         {"TIFF, Adobe RGB", qtFile("tiff", adobe), adobe},
+        {"gray TIFF, gray profile", qtFile("tiff", gray, true), gray, true},
         {"TIFF, sRGB profile", qtFile("tiff", srgb), {}},
         {"TIFF, untagged", qtFile("tiff", {}), {}},
         {"WebP, ProPhoto", qtFile("webp", proPhoto), proPhoto},
