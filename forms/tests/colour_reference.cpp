@@ -61,6 +61,36 @@ QByteArray linearSrgb()
     return rgbProfile({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, cmsBuildGamma(nullptr, 1.0));
 }
 
+QByteArray asTable(const QByteArray& rgb)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(rgb.constData(), cmsUInt32Number(rgb.size()));
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(source, TYPE_RGB_16, lab, TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC,
+                                             cmsFLAGS_NOCACHE);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        table,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) -> cmsInt32Number {
+            cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), in, out, 1);
+            return TRUE;
+        },
+        toLab, 0);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    cmsHPROFILE made = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(made, 2.1);
+    cmsSetDeviceClass(made, cmsSigDisplayClass);
+    cmsSetColorSpace(made, cmsSigRgbData);
+    cmsSetPCS(made, cmsSigLabData);
+    cmsWriteTag(made, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsWriteTag(made, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(source);
+    return saved(made);
+}
+
 QByteArray grayProfile(cmsToneCurve* curve)
 {
     QByteArray bytes = saved(cmsCreateGrayProfile(cmsD50_xyY(), curve));

@@ -27,6 +27,9 @@ QByteArray rgbProfile(cmsCIExyYTRIPLE primaries, cmsToneCurve* curve);
 QByteArray displayP3();
 QByteArray bt2020WithSrgbCurve();
 QByteArray linearSrgb();
+// `rgb` (a profile's bytes) made into a profile of a table (A2B0, 33
+// points a side, to Lab) instead of a matrix and curves.
+QByteArray asTable(const QByteArray& rgb);
 // A gray profile (D50) of one curve, which it frees.
 QByteArray grayProfile(cmsToneCurve* curve);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "colour_reference.h"
+#include "pictures/colour/rgb_tables.h"
 #include "pictures/colour/to_srgb.h"
 
 using namespace forms;
@@ -63,6 +64,7 @@ std::vector<Tagged> taggedPictures()
     return {
         {"Display P3", displayP3()},
         {"Adobe RGB", fileBytes(colord + "AdobeRGB1998.icc")},
+        {"Adobe RGB as a table", asTable(fileBytes(colord + "AdobeRGB1998.icc"))},
         {"ProPhoto RGB", fileBytes(colord + "ProPhotoRGB.icc")},
         {"red and green swapped", fileBytes(colord + "SwappedRedAndGreen.icc")},
         {"wide gamut", fileBytes(colord + "WideGamutRGB.icc")},
@@ -350,4 +352,26 @@ TEST(ColourProfiles, CmykWithoutAUsableProfileTakesInkAwayFromWhite)
             SCOPED_TRACE(inverted);
             EXPECT_EQ(worst(cmykConverted(inks, icc, inverted), expected, 255, false), 0);
         }
+}
+
+// The tables a matrix-and-curves profile is converted by, on their own:
+// made for such profiles only, and as near lcms2's converter.
+TEST(ColourProfiles, AMatrixProfileIsConvertedByTablesAsLcmsOwnConverterDoes)
+{
+    for (const Tagged& tagged : taggedPictures()) {
+        if (tagged.gray)
+            continue;
+        SCOPED_TRACE(tagged.name);
+        const bool table = std::string(tagged.name).ends_with("as a table");
+        cmsHPROFILE profile = cmsOpenProfileFromMem(tagged.icc.constData(), cmsUInt32Number(tagged.icc.size()));
+        const std::unique_ptr<RgbTables> tables = RgbTables::of(profile, INTENT_PERCEPTUAL);
+        cmsCloseProfile(profile);
+        ASSERT_EQ(tables == nullptr, table);
+        if (table)
+            continue;
+        const std::vector<Rgb> colours = testColours(false);
+        QImage image = imageOf(colours, QImage::Format_ARGB32, 77);
+        tables->convert(reinterpret_cast<QRgb*>(image.scanLine(0)), image.width());
+        EXPECT_LE(worst(image, referenceOf(tagged.icc, colours, false), 77, false), 2);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "pictures/colour/code_point_profile.h"
 #include "pictures/colour/profiles.h"
+#include "pictures/colour/rgb_tables.h"
 #include "pictures/huge_page_image.h"
 
 namespace forms {
@@ -108,8 +109,12 @@ void convertToSrgb(QImage& image, const ColourDescription& colours)
         });
         return;
     }
-    Transform toSrgb(cmsCreateTransform(source.get(), rgbInMemory, srgb.get(), rgbInMemory, pictureIntent,
-                                        cmsFLAGS_COPY_ALPHA));
+    if (const std::unique_ptr<RgbTables> tables = RgbTables::of(source.get(), pictureIntent)) {
+        eachRow(image, [&](QRgb* row, int width) { tables->convert(row, width); });
+        return;
+    }
+    // In place, lcms2 leaves the alpha byte as it is.
+    Transform toSrgb(cmsCreateTransform(source.get(), rgbInMemory, srgb.get(), rgbInMemory, pictureIntent, 0));
     if (!toSrgb)
         return;
     eachRow(image, [&](QRgb* row, int width) { cmsDoTransform(toSrgb.get(), row, row, cmsUInt32Number(width)); });
