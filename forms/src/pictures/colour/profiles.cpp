@@ -27,7 +27,7 @@ Profile openIcc(const QByteArray& icc)
     // A device link or an abstract profile converts between spaces it
     // names itself; a named colour list has no pixels. None describe a
     // picture's colours.
-    switch (cmsGetDeviceClass(profile.get())) {
+    switch (std::uint32_t(cmsGetDeviceClass(profile.get()))) {
     case cmsSigInputClass:
     case cmsSigDisplayClass:
     case cmsSigOutputClass:
@@ -36,7 +36,8 @@ Profile openIcc(const QByteArray& icc)
     default:
         return nullptr;
     }
-    const cmsColorSpaceSignature pcs = cmsGetPCS(profile.get());
+    // Signatures as numbers: a file's may be none of the enumeration's.
+    const auto pcs = std::uint32_t(cmsGetPCS(profile.get()));
     if (pcs != cmsSigXYZData && pcs != cmsSigLabData)
         return nullptr;
     return profile;

@@ -38,7 +38,7 @@ Profile sourceOf(const ColourDescription& colours)
     Profile profile = openIcc(colours.icc);
     if (!profile)
         return nullptr;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    const auto space = std::uint32_t(cmsGetColorSpace(profile.get()));
     if (space != cmsSigRgbData && space != cmsSigGrayData)
         return nullptr;  // a CMYK or Lab profile says nothing of RGB pixels
     if (isSrgb(profile.get()))
@@ -128,10 +128,10 @@ QImage cmykToSrgb(const uchar* cmyk, int width, int height, qsizetype stride, co
     Profile profile = openIcc(icc);
     if (profile && cmsGetColorSpace(profile.get()) == cmsSigCmykData) {
         Profile srgb = srgbProfile();
-        Transform toSrgb(cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.get(),
-                                            rgbInMemory, pictureIntent, cmsFLAGS_HIGHRESPRECALC));
         // lcms2's table of a press profile, made once for the picture, at
         // its finer grid: the usual one is 4 levels off in places.
+        Transform toSrgb(cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.get(),
+                                            rgbInMemory, pictureIntent, cmsFLAGS_HIGHRESPRECALC));
         if (toSrgb) {
             // lcms2 leaves the alpha byte it does not make as it is.
             image.fill(0xff000000u);
