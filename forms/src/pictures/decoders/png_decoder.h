@@ -34,6 +34,9 @@ public:
     bool reducesWhileReading() const override { return !interlaced_; }
     std::string kind() const override { return interlaced_ ? "interlaced PNG" : "PNG"; }
     QImage decode(const DecodeRequest& request) override;
+    // What the file says of its colours (the pixels decode() gives are
+    // converted from them to sRGB).
+    const ColourDescription& colours() const { return colours_; }
 
     // libpng's state for one reading of the file, from its first byte.
     struct Reading;
