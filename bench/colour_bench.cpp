@@ -1,6 +1,6 @@
 // What showing a picture's colours in sRGB costs: the conversion of a
 // 12-megapixel photo through each kind of profile, beside copying its
-// pixels once, and a PNG photo decoded with a Display P3 profile beside the
+// pixels once and decoding it as a JPEG, and a PNG photo decoded with a Display P3 profile beside the
 // same PNG without one. Items are pixels: items_per_second is pixels a
 // second.
 #include <benchmark/benchmark.h>
@@ -74,6 +74,20 @@ void copyingThePixels(benchmark::State& state)
 }
 BENCHMARK(copyingThePixels)->Unit(benchmark::kMillisecond);
 
+// The yardstick a profile's cost is set beside: the same photo as a JPEG
+// (quality 90) decoded whole by libjpeg through Qt's reader.
+void decodingJpeg(benchmark::State& state)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo(QImage::Format_RGB32).save(&buffer, "jpeg", 90);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage::fromData(bytes, "jpeg"));
+    report(state);
+}
+BENCHMARK(decodingJpeg)->Unit(benchmark::kMillisecond);
+
 // Converted in place, again and again: lcms2's speed does not depend on
 // the colours.
 void converting(benchmark::State& state, QImage::Format format, const QByteArray& icc)
@@ -114,9 +128,9 @@ BENCHMARK_CAPTURE(cmyk, through_a_press_profile, fileBytes("/usr/share/color/icc
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cmyk, without_a_profile, QByteArray())->Unit(benchmark::kMillisecond);
 
-// The same PNG photo with a Display P3 profile and without, decoded whole
-// as a picture is loaded.
-void decodingPng(benchmark::State& state, bool tagged)
+// The same PNG photo with a Display P3 profile and without, decoded whole,
+// and halved while read as for a screen of 1600 x 1000 (then converted).
+void decodingPng(benchmark::State& state, bool tagged, int shift)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.png");
@@ -128,13 +142,15 @@ void decodingPng(benchmark::State& state, bool tagged)
     const std::uint64_t size = std::uint64_t(QFile(path).size());
     for (auto _ : state) {
         PngDecoder decoder(fd, size, "photo.png");
-        benchmark::DoNotOptimize(decoder.decode({}));
+        benchmark::DoNotOptimize(decoder.decode({QSize(), Reduction{shift, shift}}));
     }
     ::close(fd);
     report(state);
 }
-BENCHMARK_CAPTURE(decodingPng, untagged, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodingPng, display_p3, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodingPng, untagged, false, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodingPng, display_p3, true, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodingPng, untagged_halved, false, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodingPng, display_p3_halved, true, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pictures/colour/profiles.h"
 
@@ -10,6 +11,22 @@ namespace forms {
 namespace {
 
 constexpr int curveSteps = 65535;  // near black, a step is 0.05 of an 8-bit level
+
+// sRGB's curve from linear light, in curveSteps steps, to 8 bits: the same
+// for every picture, made once.
+const std::array<std::uint8_t, curveSteps + 1>& srgbCurve()
+{
+    static const auto curve = [] {
+        std::array<std::uint8_t, curveSteps + 1> table;
+        for (int i = 0; i <= curveSteps; ++i) {
+            const double light = double(i) / curveSteps;
+            const double encoded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+            table[std::size_t(i)] = std::uint8_t(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+        }
+        return table;
+    }();
+    return curve;
+}
 
 // sRGB with a straight curve: the space the shares are added in.
 Profile linearSrgb()
@@ -50,14 +67,9 @@ std::unique_ptr<RgbTables> RgbTables::of(cmsHPROFILE source, cmsUInt32Number int
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v)
             for (int k = 0; k < 3; ++k)
-                (*shares[c])[std::size_t(v)][std::size_t(k)] =
-                    out[std::size_t((c * 256 + v) * 3 + k)] - (c == 0 ? 0.0f : black[k]);
-    tables->curve_.resize(curveSteps + 1);
-    for (int i = 0; i <= curveSteps; ++i) {
-        const double light = double(i) / curveSteps;
-        const double encoded = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
-        tables->curve_[std::size_t(i)] = std::uint8_t(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
-    }
+                (*shares[c])[std::size_t(v)][std::size_t(k)] = std::int32_t(std::lround(
+                    std::clamp(out[std::size_t((c * 256 + v) * 3 + k)] - (c == 0 ? 0.0f : black[k]), -4.0f, 4.0f)
+                    * curveSteps));
     // A matrix and curves add up so; anything else lcms2 does would show
     // here, and the tables are not used.
     Profile srgb = srgbProfile();
@@ -80,13 +92,10 @@ std::unique_ptr<RgbTables> RgbTables::of(cmsHPROFILE source, cmsUInt32Number int
     return tables;
 }
 
-inline std::uint8_t RgbTables::encoded(float light) const
-{
-    return curve_[std::size_t(std::clamp(light, 0.0f, 1.0f) * curveSteps + 0.5f)];
-}
-
 void RgbTables::convert(QRgb* row, int width) const
 {
+    const std::array<std::uint8_t, curveSteps + 1>& curve = srgbCurve();
+    const auto encoded = [&curve](std::int32_t light) { return curve[std::size_t(std::clamp(light, 0, curveSteps))]; };
     for (int x = 0; x < width; ++x) {
         const QRgb p = row[x];
         const auto& r = red_[std::size_t(qRed(p))];

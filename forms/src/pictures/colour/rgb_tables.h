@@ -1,8 +1,8 @@
 // An RGB profile of a matrix and curves converted to sRGB by tables: each
 // level's share of the colour in linear sRGB, added, then sRGB's curve
 // looked up. Measured on a 12-megapixel photo (bench/colour_bench.cpp):
-// 81 ms through lcms2's own 8-bit transform, 42 ms this way (copying the
-// pixels once: 2.2 ms).
+// 81 ms through lcms2's own 8-bit transform, 37 ms this way (copying the
+// pixels once: 2.0 ms).
 #pragma once
 
 #include <lcms2.h>
@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace forms {
 
@@ -27,13 +26,11 @@ public:
 
 private:
     RgbTables() = default;
-    std::uint8_t encoded(float light) const;
 
     // A level of red, green or blue: its share of linear sRGB's red,
-    // green and blue.
-    using Shares = std::array<std::array<float, 3>, 256>;
+    // green and blue, in 65535ths.
+    using Shares = std::array<std::array<std::int32_t, 3>, 256>;
     Shares red_, green_, blue_;
-    std::vector<std::uint8_t> curve_;  // linear light in 65536 steps to sRGB's 8 bits
 };
 
 }  // namespace forms
