@@ -232,10 +232,14 @@ TEST(ColourProfiles, ABrokenOrUselessProfileShowsThePictureAsSrgb)
     // Code points not known fall back on the profile, or on nothing.
     expectUntouched({{}, CodePoints{99, 13, 0, true}});
     expectUntouched({{}, CodePoints{12, 99, 0, true}});
-    QImage image = imageOf({{0, 255, 0}}, QImage::Format_RGB32, 255);
-    convertToSrgb(image, {fileBytes(colord + "ProPhotoRGB.icc"), CodePoints{99, 13, 0, true}});
-    EXPECT_LE(qRed(image.pixel(0, 0)), 2);  // ProPhoto's green is beyond sRGB's: red clips to 0
-    EXPECT_LE(qBlue(image.pixel(0, 0)), 2);
+    // So do code points that leave the primaries or the transfer unspecified.
+    for (const CodePoints points : {CodePoints{99, 13, 0, true}, CodePoints{2, 2, 2, true}, CodePoints{9, 2, 9, true}}) {
+        QImage image = imageOf({{200, 40, 40}}, QImage::Format_RGB32, 255);
+        convertToSrgb(image, {fileBytes(colord + "ProPhotoRGB.icc"), points});
+        EXPECT_NEAR(qRed(image.pixel(0, 0)), 255, 2) << points.primaries << " " << points.transfer;
+        EXPECT_NEAR(qGreen(image.pixel(0, 0)), 0, 2) << points.primaries << " " << points.transfer;
+        EXPECT_NEAR(qBlue(image.pixel(0, 0)), 49, 2) << points.primaries << " " << points.transfer;
+    }
 }
 
 TEST(ColourProfiles, CodePointsConvertAsTheProfileOfTheirPrimariesAndCurve)

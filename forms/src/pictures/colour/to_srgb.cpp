@@ -28,7 +28,10 @@ constexpr cmsUInt32Number rgbInMemory = TYPE_ARGB_8;
 // already or nothing usable describes them.
 Profile sourceOf(const ColourDescription& colours)
 {
-    if (colours.cicp) {
+    // Code points leaving the primaries or the transfer unspecified say
+    // less than a profile beside them.
+    const bool specified = colours.cicp && colours.cicp->primaries != 2 && colours.cicp->transfer != 2;
+    if (colours.cicp && (specified || colours.icc.isEmpty())) {
         CodePointColours described = profileFor(*colours.cicp);
         if (described.kind == CodePointColours::Srgb)
             return nullptr;

@@ -13,8 +13,9 @@ namespace forms {
 // what `colours` describes to sRGB. Nothing described, or sRGB itself: the
 // image is not touched at all. A profile that is broken or of no use is
 // ignored (the picture shows as sRGB), never an error. Code points whose
-// primaries and transfer are known win over the profile, as PNG says;
-// a decoder whose format says otherwise passes only the one that counts.
+// primaries and transfer are known win over the profile, as PNG says (an
+// unspecified one leaves it to the profile); a decoder whose format says
+// otherwise passes only the one that counts.
 void convertToSrgb(QImage& image, const ColourDescription& colours);
 
 // CMYK samples (4 bytes a pixel, rows of `stride` bytes) to an RGB32 image
