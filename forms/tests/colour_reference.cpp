@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 
 namespace forms::colour_reference {
 
@@ -103,27 +103,35 @@ QByteArray grayProfile(cmsToneCurve* curve)
 std::vector<Rgb> transicc(const QByteArray& profile, const std::vector<std::string>& inputs)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("profile.icc");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(profile);
-    file.close();
-    QProcess process;
-    process.start("transicc", {"-n", "-s", "-t0", "-i" + path, "-o*sRGB"});
-    EXPECT_TRUE(process.waitForStarted()) << "transicc (liblcms2-utils) is needed";
+    const auto written = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName().toStdString();
+    };
+    QByteArray lines;
     for (const std::string& line : inputs)
-        process.write((line + "\n").c_str());
-    process.closeWriteChannel();
-    process.waitForFinished();
+        lines += QByteArray::fromStdString(line) + '\n';
+    const std::string profilePath = written("profile.icc", profile), inputPath = written("in.txt", lines);
+    // Through the shell, which an emulated test (scripts/test-arm64) can
+    // start where QProcess cannot.
+    const std::string command =
+        "transicc -n -s -t0 '-i" + profilePath + "' '-o*sRGB' < '" + inputPath + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_TRUE(pipe) << "transicc (liblcms2-utils) is needed";
     std::vector<Rgb> out;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> numbers = line.simplified().split(' ');
+    char line[256];
+    while (pipe && std::fgets(line, sizeof line, pipe)) {
+        const QList<QByteArray> numbers = QByteArray(line).simplified().split(' ');
         if (numbers.size() != 3)
             continue;
         Rgb rgb;
         for (int c = 0; c < 3; ++c)
             rgb[std::size_t(c)] = int(std::lround(numbers[c].toDouble()));
         out.push_back(rgb);
+    }
+    if (pipe) {
+        EXPECT_EQ(::pclose(pipe), 0) << "transicc (liblcms2-utils) is needed";
     }
     EXPECT_EQ(out.size(), inputs.size());
     return out;

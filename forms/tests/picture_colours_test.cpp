@@ -145,6 +145,8 @@ QImage expected(const QByteArray& icc, bool gray, bool alpha)
         for (int x = 0; x < width; ++x)
             colours.push_back(stored(x, y, gray));
     const std::vector<Rgb> converted = icc.isEmpty() ? colours : referenceOf(icc, colours, gray);
+    if (converted.size() != colours.size())
+        return QImage();  // no reference: the comparison fails
     QImage image(width, height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
