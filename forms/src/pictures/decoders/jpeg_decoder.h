@@ -23,6 +23,10 @@ public:
     // A progressive photo is held whole as coefficients before any pixel
     // comes, at least as large as its pixels: it counts as decoded whole.
     bool reducesWhileReading() const override { return !progressive_; }
+    std::uint64_t bytesDecodedWhole() const override
+    {
+        return 4 * std::uint64_t(size().width()) * std::uint64_t(size().height());
+    }
     std::string kind() const override { return progressive_ ? "progressive JPEG" : "JPEG"; }
     // A photo cut short is the runtime error "the file ends before its
     // pixel data": libjpeg would show grey for what is missing.

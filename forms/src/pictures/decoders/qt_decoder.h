@@ -24,6 +24,7 @@ public:
     QSize size() const override { return size_; }
     bool turned() const override;
     bool reducesWhileReading() const override { return false; }
+    std::uint64_t bytesDecodedWhole() const override;
     std::string kind() const override;
     QImage decode(const DecodeRequest& request) override;
 
