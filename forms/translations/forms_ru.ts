@@ -387,5 +387,13 @@
         <source>the image data is broken</source>
         <translation>данные пикселей повреждены</translation>
     </message>
+    <message>
+        <source>the JPEG header is broken</source>
+        <translation>заголовок JPEG повреждён</translation>
+    </message>
+    <message>
+        <source>decoding it takes more work than %1 bytes may ask for</source>
+        <translation>его декодирование требует больше работы, чем допустимо для %1 байт</translation>
+    </message>
 </context>
 </TS>
