@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/translation.h"
 #include "forms/error.h"
@@ -31,13 +32,14 @@ std::uint64_t roundedUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1)
 // libjpeg writes 0xff into the fourth byte: RGB32 as it lies in memory.
 constexpr J_COLOR_SPACE rgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
-// CMYK samples to RGB32 in place; `inverted`: Adobe's way, 0 for full ink.
-void cmykToRgb(QImage& image, bool inverted)
+// CMYK samples to RGB32 in place, `rows` rows of `width` pixels;
+// `inverted`: Adobe's way, 0 for full ink.
+void cmykToRgb(uchar* bits, int width, int rows, qsizetype stride, bool inverted)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* row = image.scanLine(y);
+    for (int y = 0; y < rows; ++y) {
+        uchar* row = bits + y * stride;
         auto* out = reinterpret_cast<QRgb*>(row);
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const uchar* p = row + 4 * x;
             int c = p[0], m = p[1], ye = p[2], k = p[3];
             if (!inverted) {
@@ -47,6 +49,42 @@ void cmykToRgb(QImage& image, bool inverted)
                 k = 255 - k;
             }
             out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255);
+        }
+    }
+}
+
+// The rows [top, bottom) of the output, held in `band` (`width` pixels a
+// row, its first row `top`), put where they stand in `image`: the part
+// `keep` of the output, mirrored, flipped and turned as `how` says.
+void place(QImage& image, const std::uint32_t* band, int width, int top, int bottom, QRect keep, Orientation how)
+{
+    const int from = std::max(top, keep.top()), to = std::min(bottom, keep.bottom() + 1);
+    if (from >= to)
+        return;
+    const int keptWidth = keep.width(), keptHeight = keep.height();
+    auto* const out = reinterpret_cast<std::uint32_t*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
+    if (!how.quarter) {
+        for (int y = from; y < to; ++y) {
+            const std::uint32_t* in = band + std::size_t(y - top) * std::size_t(width) + keep.x();
+            const int shownY = how.flip ? keptHeight - 1 - (y - keep.y()) : y - keep.y();
+            std::uint32_t* row = out + shownY * stride;
+            if (how.mirror)
+                std::reverse_copy(in, in + keptWidth, row);
+            else
+                std::copy(in, in + keptWidth, row);
+        }
+        return;
+    }
+    // A quarter clockwise: the stored column x (once mirrored) is the
+    // shown row x, and the stored row y (once flipped) the shown column
+    // keptHeight - 1 - y. Each shown row takes the band's pixels at once.
+    for (int x = 0; x < keptWidth; ++x) {
+        const int storedX = keep.x() + (how.mirror ? keptWidth - 1 - x : x);
+        std::uint32_t* row = out + x * stride;
+        for (int y = from; y < to; ++y) {
+            const int flipped = how.flip ? keptHeight - 1 - (y - keep.y()) : y - keep.y();
+            row[keptHeight - 1 - flipped] = band[std::size_t(y - top) * std::size_t(width) + std::size_t(storedX)];
         }
     }
 }
@@ -161,34 +199,54 @@ void JpegDecoder::start(int dct)
         refuse();
 }
 
-QImage JpegDecoder::readRows(int rows, bool ownMemory)
+QImage JpegDecoder::readRows(QRect keep, Orientation how)
 {
     jpeg_decompress_struct& info = reading_->info();
-    const QSize size(int(info.output_width), rows);
-    QImage image = ownMemory && !cmyk_ ? newImage(size, QImage::Format_RGB32) : QImage(size, QImage::Format_RGB32);
+    const int width = int(info.output_width);
+    const QSize size = how.quarter ? keep.size().transposed() : keep.size();
+    // In memory of our own: it keeps its format from here on.
+    QImage image = newImage(size, QImage::Format_RGB32);
     if (image.isNull())
         raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size));
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const JDIMENSION first = info.output_scanline, end = first + JDIMENSION(rows);
+    // Straight into the image where it is all the rows as they come;
+    // otherwise a band of rows at a time, from which the part kept is put
+    // in its place turned: a turned photo then costs no pass of its own
+    // over memory (on a 4000 x 3000 photo at half its size, 5 % more than
+    // upright where turning it after took 45 %).
+    const bool straight = how.none() && keep == QRect(0, 0, width, keep.height());
+    constexpr int bandRows = 16;
+    std::vector<std::uint32_t> band;
+    if (!straight)
+        band.resize(std::size_t(width) * bandRows);
+    uchar* const bits = straight ? image.bits() : reinterpret_cast<uchar*>(band.data());
+    const qsizetype stride = straight ? image.bytesPerLine() : qsizetype(width) * 4;
+    const int rows = keep.y() + keep.height();
     reading_->beginOutput();
-    if (!reading_->run([&] {
-            while (info.output_scanline < end) {
-                JSAMPROW at[4];
-                const JDIMENSION n = std::min<JDIMENSION>(4, end - info.output_scanline);
-                for (JDIMENSION i = 0; i < n; ++i)
-                    at[i] = bits + qsizetype(info.output_scanline - first + i) * stride;
-                jpeg_read_scanlines(&info, at, n);
-            }
-        }))
-        refuse();
+    for (int top = 0; top < rows; top += straight ? rows : bandRows) {
+        const int bottom = straight ? rows : std::min(top + bandRows, rows);
+        const JDIMENSION first = info.output_scanline, end = first + JDIMENSION(bottom - top);
+        if (!reading_->run([&] {
+                while (info.output_scanline < end) {
+                    JSAMPROW at[4];
+                    const JDIMENSION n = std::min<JDIMENSION>(4, end - info.output_scanline);
+                    for (JDIMENSION i = 0; i < n; ++i)
+                        at[i] = bits + qsizetype(info.output_scanline - first + i) * stride;
+                    jpeg_read_scanlines(&info, at, n);
+                }
+            }))
+            refuse();
+        if (cmyk_)
+            cmykToRgb(bits, width, bottom - top, stride, info.saw_Adobe_marker);
+        if (!straight)
+            place(image, band.data(), width, top, bottom, keep, how);
+    }
     // A file of many scans that ends between them was taken in as far as
-    // it goes: its picture is not all there.
-    if (wholeCoefficients_ && reading_->ended())
+    // it goes, and libjpeg's arithmetic decoder fills what is missing with
+    // no word: either picture is not all there. (Huffman's decoder says so
+    // when it needs data past the end, which is then the fault above.)
+    if ((wholeCoefficients_ || info.arith_code) && reading_->ended())
         raise(ErrorCode::NotAPicture,
               description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data")));
-    if (cmyk_)
-        cmykToRgb(image, info.saw_Adobe_marker);
     return image;
 }
 
@@ -209,10 +267,7 @@ QImage JpegDecoder::corner(QSize corner)
                 jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
         }))
         refuse();
-    QImage image = readRows(part.height(), orientation_.none());
-    if (image.width() != part.width())
-        image = image.copy(QRect(part.x() - int(left), 0, part.width(), part.height()));
-    return requirePixels(turnedPixels(std::move(image), orientation_), part.size(), description_);
+    return readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_);
 }
 
 QImage JpegDecoder::decode(const DecodeRequest& request)
@@ -235,24 +290,25 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
            && std::int64_t(scaledBy(dct).width()) * scaledBy(dct).height() > maxPixelsScaled)
         ++dct;
     start(dct);
-    QImage image = readRows(int(reading_->info().output_height), orientation_.none());
+    const jpeg_decompress_struct& info = reading_->info();
+    const QSize scaled(int(info.output_width), int(info.output_height));
     // The rest of the reduction only where it saves more than the pass
     // costs: a half of one side is kept rather than made anew.
-    Reduction rest{std::max(0, reduction.shiftX - dct), std::max(0, reduction.shiftY - dct)};
-    const QSize restSize = rest.of(image.size());
-    if (std::int64_t(restSize.width()) * restSize.height() * 2 < std::int64_t(image.width()) * image.height())
-        image = reduced(std::move(image), rest, description_);
-    else
-        rest = {};
+    const Reduction rest{std::max(0, reduction.shiftX - dct), std::max(0, reduction.shiftY - dct)};
+    const QSize restSize = rest.of(scaled);
+    const bool reducedAfter =
+        std::int64_t(restSize.width()) * restSize.height() * 2 < std::int64_t(scaled.width()) * scaled.height();
     // The same picture is the same size whichever way it is read: libjpeg
     // rounds a scaled side up, the reduction rounds it down.
-    const QSize kept(std::max(1, size_.width() >> (dct + rest.shiftX)),
-                     std::max(1, size_.height() >> (dct + rest.shiftY)));
+    const Reduction made = reducedAfter ? rest : Reduction{};
+    const QSize kept(std::max(1, size_.width() >> (dct + made.shiftX)),
+                     std::max(1, size_.height() >> (dct + made.shiftY)));
+    if (!reducedAfter)
+        return readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_);
+    QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)
         image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
-    if (orientation_.none())
-        return image;
-    return requirePixels(turnedPixels(std::move(image), orientation_), kept, description_);
+    return requirePixels(turnedPixels(std::move(image), orientation_), image.size(), description_);
 }
 
 }  // namespace forms

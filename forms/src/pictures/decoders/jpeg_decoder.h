@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -48,9 +49,10 @@ public:
 private:
     // libjpeg started on the picture scaled by 1 / 2^`dct`.
     void start(int dct);
-    // The next `rows` rows of the output read into an RGB32 image;
-    // `ownMemory`: in memory of our own (see newImage).
-    QImage readRows(int rows, bool ownMemory);
+    // The output's next rows up to the bottom of `keep`, and of them the
+    // part `keep` (its top the next row) as an RGB32 image, turned as `how`
+    // says.
+    QImage readRows(QRect keep, Orientation how);
     QImage corner(QSize corner);
     [[noreturn]] void refuse() const;
 

@@ -94,11 +94,9 @@ boolean JpegReading::fillInput(j_decompress_ptr info)
     JpegReading& reading = of(reinterpret_cast<j_common_ptr>(info));
     const std::size_t got = readAt(reading.fd_, reading.buffer_.data(), reading.buffer_.size(), reading.offset_);
     if (got == 0) {
-        // Past the end: an end marker once, as libjpeg asks of a source,
-        // so that a file missing only its last two bytes is read; asked
-        // again, the file has ended.
-        if (reading.ended_)
-            reading.stop(Fault::Ended);
+        // Past the end: an end marker, as libjpeg asks of a source, so that
+        // a file missing only its last two bytes is read; what libjpeg then
+        // says of the data is said of the end (see stop).
         reading.ended_ = true;
         reading.source_.next_input_byte = endMarker;
         reading.source_.bytes_in_buffer = sizeof endMarker;
