@@ -21,9 +21,13 @@ namespace {
 
 constexpr std::int64_t maxPixelsScaled = (std::int64_t(48) << 20) / 4;
 
-// A photo's scans cover each block about five times and take well under a
-// block for each byte; a picture up to 4096 x 4096 in three components
-// fits in what is always allowed ten times over.
+// A photo's scans cover each block about five times: a 4000 x 3000
+// progressive photo of 3 MB decodes 1.8 million blocks, under one for each
+// byte, and a picture up to 4096 x 4096 in three components fits in what is
+// always allowed several times over. libjpeg takes 7 to 14 ns a block here
+// (99 scans of 4096 x 4096, Huffman and arithmetic, grey and CMYK), so the
+// budget holds a file under 1 MB to about 50 million blocks, under a second:
+// a 213 KB CMYK file of 99 scans over 4096 x 4096 is refused after 0.33 s.
 constexpr std::uint64_t workAlwaysAllowed = std::uint64_t(1) << 24;
 constexpr std::uint64_t workPerByte = 32;
 
