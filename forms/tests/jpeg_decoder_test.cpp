@@ -121,9 +121,10 @@ TEST(JpegFiles, GetTheVerdictOfWhatLibjpegHolds)
         {"arithmetic, one component first", jpeg(small, {.scans = JpegScans::ByComponent, .arithmetic = true}),
          true, 537600, nullptr},
         {"99 scans", jpeg(small, {.scans = JpegScans::NinetyNine}), true, 537600, nullptr},
-        // CMYK 64 x 48: four components of 8 x 6 blocks.
+        // CMYK 64 x 48: four components of 8 x 6 blocks; its samples and
+        // their conversion take 4 bytes a pixel each.
         {"progressive CMYK", jpeg({64, 48}, {.scans = JpegScans::Progressive, .components = 4}), true,
-         24576 + 12288, nullptr},
+         24576 + 2 * 12288, nullptr},
         // 16384 x 16384: 2048 x 2048 blocks of Y and 1024 x 1024 of each
         // colour, 768 MiB of coefficients besides 1 GiB of pixels.
         {"16384 x 16384, one component first, arithmetic",
@@ -131,18 +132,19 @@ TEST(JpegFiles, GetTheVerdictOfWhatLibjpegHolds)
          805306368 + 1073741824,
          "16384 x 16384 pixels, more than 256 MiB: multi-scan JPEG pictures are decoded whole",
          ErrorCode::PictureTooLarge},
-        // 8192 x 8192 CMYK: 512 MiB of coefficients besides 256 MiB of pixels.
+        // 8192 x 8192 CMYK: 512 MiB of coefficients besides 256 MiB of
+        // samples and as much converted.
         {"8192 x 8192 progressive CMYK, arithmetic",
          claiming(jpeg({64, 48}, {.scans = JpegScans::Progressive, .arithmetic = true, .components = 4}), 8192,
                   8192, 6000),
-         true, 536870912 + 268435456,
+         true, 536870912 + 2 * 268435456,
          "8192 x 8192 pixels, more than 256 MiB: progressive JPEG pictures are decoded whole",
          ErrorCode::PictureTooLarge},
-        // 4096 x 4096 CMYK: 128 MiB and 64 MiB, inside the bound; its scans
-        // hold 64 x 48 pixels.
+        // 4096 x 4096 CMYK: 128 MiB and twice 64 MiB, just inside the
+        // bound; its scans hold 64 x 48 pixels.
         {"4096 x 4096 progressive CMYK holding 64 x 48",
          claiming(jpeg({64, 48}, {.scans = JpegScans::Progressive, .components = 4}), 4096, 4096, 2000), true,
-         134217728 + 67108864, "the image data is broken"},
+         134217728 + 2 * 67108864, "the image data is broken"},
         // 99 scans over 4096 x 4096 of smooth grey: 26 million blocks
         // decoded from about 50 KB.
         {"99 scans over 4096 x 4096",

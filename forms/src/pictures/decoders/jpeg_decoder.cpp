@@ -3,11 +3,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "core/translation.h"
 #include "forms/error.h"
+#include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/jpeg_reading.h"
 #include "pictures/decoders/turned_pixels.h"
 #include "pictures/huge_page_image.h"
@@ -35,27 +37,6 @@ std::uint64_t roundedUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1)
 
 // libjpeg writes 0xff into the fourth byte: RGB32 as it lies in memory.
 constexpr J_COLOR_SPACE rgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
-
-// CMYK samples to RGB32 in place, `rows` rows of `width` pixels;
-// `inverted`: Adobe's way, 0 for full ink.
-void cmykToRgb(uchar* bits, int width, int rows, qsizetype stride, bool inverted)
-{
-    for (int y = 0; y < rows; ++y) {
-        uchar* row = bits + y * stride;
-        auto* out = reinterpret_cast<QRgb*>(row);
-        for (int x = 0; x < width; ++x) {
-            const uchar* p = row + 4 * x;
-            int c = p[0], m = p[1], ye = p[2], k = p[3];
-            if (!inverted) {
-                c = 255 - c;
-                m = 255 - m;
-                ye = 255 - ye;
-                k = 255 - k;
-            }
-            out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255);
-        }
-    }
-}
 
 // The rows [top, bottom) of the output, held in `band` (`width` pixels a
 // row, its first row `top`), put where they stand in `image`: the part
@@ -135,6 +116,13 @@ JpegDecoder::JpegDecoder(QFile& file, std::uint64_t fileSize, std::string descri
                              * sizeof(JBLOCK);
     }
     cmyk_ = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    // The profile, from as many APP2 segments as it was split into; one
+    // that is not whole is no profile.
+    JOCTET* icc = nullptr;
+    unsigned iccLength = 0;
+    if (reading_->run([&] { jpeg_read_icc_profile(&info, &icc, &iccLength); }) && icc)
+        icc_ = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccLength));
+    std::free(icc);
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
             orientation_ = exifOrientation(m->data, m->data_length);
@@ -149,7 +137,8 @@ JpegDecoder::~JpegDecoder() = default;
 std::uint64_t JpegDecoder::bytesDecodedWhole() const
 {
     const std::uint64_t pixels = std::uint64_t(size_.width()) * std::uint64_t(size_.height());
-    return 4 * pixels + (wholeCoefficients_ ? coefficientBytes_ : 0);
+    // CMYK samples come out 4 bytes a pixel and are converted into a copy.
+    return 4 * pixels * (cmyk_ ? 2 : 1) + (wholeCoefficients_ ? coefficientBytes_ : 0);
 }
 
 std::string JpegDecoder::kind() const
@@ -239,8 +228,6 @@ QImage JpegDecoder::readRows(QRect keep, Orientation how)
                 }
             }))
             refuse();
-        if (cmyk_)
-            cmykToRgb(bits, width, bottom - top, stride, info.saw_Adobe_marker);
         if (!straight)
             place(image, band.data(), width, top, bottom, keep, how);
     }
@@ -271,7 +258,7 @@ QImage JpegDecoder::corner(QSize corner)
                 jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
         }))
         refuse();
-    return readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_);
+    return inSrgb(readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_));
 }
 
 QImage JpegDecoder::decode(const DecodeRequest& request)
@@ -308,11 +295,27 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     const QSize kept(std::max(1, size_.width() >> (dct + made.shiftX)),
                      std::max(1, size_.height() >> (dct + made.shiftY)));
     if (!reducedAfter)
-        return readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_);
+        return inSrgb(readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_));
+    // CMYK samples are averaged as they are, each ink apart.
     QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)
         image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
-    return requirePixels(turnedPixels(std::move(image), orientation_), image.size(), description_);
+    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), image.size(), description_));
+}
+
+QImage JpegDecoder::inSrgb(QImage image) const
+{
+    // Once, on the pixels kept. A photo without a profile is left exactly
+    // as libjpeg made it.
+    if (cmyk_) {
+        const QSize size = image.size();
+        return requirePixels(cmykToSrgb(image.constBits(), size.width(), size.height(), image.bytesPerLine(), icc_,
+                                        reading_->info().saw_Adobe_marker),
+                             size, description_);
+    }
+    if (!icc_.isEmpty())
+        convertToSrgb(image, ColourDescription{icc_, std::nullopt});
+    return image;
 }
 
 }  // namespace forms

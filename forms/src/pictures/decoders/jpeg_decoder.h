@@ -37,8 +37,8 @@ public:
     QSize size() const override { return size_; }
     bool turned() const override { return orientation_.quarter; }
     bool reducesWhileReading() const override { return !wholeCoefficients_; }
-    // The decoded pixels, and for a file of many scans libjpeg's buffer of
-    // every coefficient besides.
+    // The decoded pixels (twice for CMYK, converted into a copy), and for
+    // a file of many scans libjpeg's buffer of every coefficient besides.
     std::uint64_t bytesDecodedWhole() const override;
     std::string kind() const override;
     // A file cut short is "the file ends before its pixel data", broken
@@ -54,6 +54,9 @@ private:
     // says.
     QImage readRows(QRect keep, Orientation how);
     QImage corner(QSize corner);
+    // The pixels kept, in sRGB: CMYK samples converted, and RGB or grey
+    // through the photo's profile.
+    QImage inSrgb(QImage image) const;
     [[noreturn]] void refuse() const;
 
     std::unique_ptr<JpegReading> reading_;
@@ -65,7 +68,8 @@ private:
     bool progressive_ = false;
     bool wholeCoefficients_ = false;
     std::uint64_t coefficientBytes_ = 0;
-    bool cmyk_ = false;
+    bool cmyk_ = false;  // the output holds CMYK samples until inSrgb
+    QByteArray icc_;
     bool inHeader_ = true;
 };
 
