@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "colour_reference.h"
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "jpeg.h"
@@ -182,6 +183,97 @@ TEST(JpegFiles, GetTheVerdictOfWhatLibjpegHolds)
         const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\p.jpg"); });
         EXPECT_EQ(e.code(), row.code) << e.what();
         EXPECT_NE(std::string(e.what()).find(row.refused), std::string::npos) << e.what();
+    }
+}
+
+// A profile, whole in one APP2 segment or split over several, is honoured
+// as lcms2's own converter applies it to the pixels as stored; CMYK goes
+// through its press profile, or ink taken from white without one; and a
+// photo without a profile (or with an sRGB or broken one) is exactly what
+// libjpeg makes of it.
+TEST(JpegFiles, AreShownThroughTheirProfileAndUntaggedOnesAsLibjpegMakesThem)
+{
+    using namespace colour_reference;
+    const QByteArray adobe = fileBytes(colord + "AdobeRGB1998.icc");
+    const QByteArray proPhoto = fileBytes(colord + "ProPhotoRGB.icc");
+    const QByteArray srgb = fileBytes(colord + "sRGB.icc");
+    const QByteArray press = fileBytes(ghostscript + "default_cmyk.icc");
+    QByteArray scrambled = adobe;
+    for (qsizetype i = 132; i < 132 + 120; ++i)
+        scrambled[i] = char(0xff - scrambled[i]);
+    const QImage stored = photo(37, 10);
+    const struct {
+        const char* name;
+        JpegOptions options;
+        QByteArray through;  // empty: exactly as libjpeg decodes it
+        bool cmyk = false;
+        int worstCmyk = 2;
+    } rows[] = {
+        {"untagged", {}, {}},
+        {"untagged, progressive", {.scans = JpegScans::Progressive}, {}},
+        {"untagged grey", {.components = 1}, {}},
+        {"untagged CMYK", {.components = 4}, {}, true},
+        {"Adobe RGB", {.icc = adobe}, adobe},
+        {"ProPhoto in three segments", {.icc = proPhoto, .iccSegments = 3}, proPhoto},
+        {"ProPhoto, progressive", {.scans = JpegScans::Progressive, .icc = proPhoto}, proPhoto},
+        {"sRGB", {.icc = srgb}, {}},
+        {"broken profile", {.icc = scrambled}, {}},
+        // lcms2's 8-bit table of the press profile, against its converter in
+        // floating point, is up to 7 levels off where the green of the
+        // picture leaves sRGB's gamut; within 1 on average.
+        {"CMYK, a press profile", {.components = 4, .icc = press}, press, true, 8},
+    };
+    fixtures::ScratchDrive drive;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = support::jpegBytes(stored, row.options);
+        const auto file = drive.write("p.jpg", bytes.toStdString());
+        const QImage image = LoadPicture("x:\\p.jpg").data()->image();
+        ASSERT_EQ(image.size(), stored.size());
+        std::vector<Rgb> expected;
+        if (row.cmyk) {
+            // Adobe's samples, inverted: as percent of ink.
+            const QByteArray inks = support::cmykSamples(bytes);
+            std::vector<std::string> percent;
+            for (qsizetype i = 0; i < inks.size(); i += 4) {
+                std::string line;
+                for (int c = 0; c < 4; ++c)
+                    line += std::to_string((255 - uchar(inks[i + c])) * 100.0 / 255) + " ";
+                percent.push_back(line);
+            }
+            if (!row.through.isEmpty()) {
+                expected = transicc(row.through, percent);
+            } else {
+                // Ink taken away from white: each colour's share of what
+                // black leaves.
+                for (qsizetype i = 0; i < inks.size(); i += 4) {
+                    const auto left = [&](int c) { return uchar(inks[i + c]) * uchar(inks[i + 3]) / 255.0; };
+                    expected.push_back({int(std::lround(left(0))), int(std::lround(left(1))), int(std::lround(left(2)))});
+                }
+            }
+        } else {
+            // libjpeg's own pixels, through Qt's reader, which leaves the
+            // profile to the caller.
+            QImageReader reader(QString::fromStdString(file.string()));
+            const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
+            std::vector<Rgb> colours;
+            for (int y = 0; y < decoded.height(); ++y)
+                for (int x = 0; x < decoded.width(); ++x)
+                    colours.push_back({qRed(decoded.pixel(x, y)), qGreen(decoded.pixel(x, y)), qBlue(decoded.pixel(x, y))});
+            expected = row.through.isEmpty() ? colours : referenceOf(row.through, colours, false);
+        }
+        ASSERT_EQ(expected.size(), std::size_t(image.width() * image.height()));
+        int worst = 0;
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const Rgb& e = expected[std::size_t(y * image.width() + x)];
+                worst = std::max({worst, std::abs(qRed(p) - e[0]), std::abs(qGreen(p) - e[1]), std::abs(qBlue(p) - e[2])});
+                sum += std::abs(qRed(p) - e[0]) + std::abs(qGreen(p) - e[1]) + std::abs(qBlue(p) - e[2]);
+            }
+        EXPECT_LE(worst, row.through.isEmpty() && !row.cmyk ? 0 : row.cmyk ? row.worstCmyk : 2);
+        EXPECT_LE(sum / (3.0 * image.width() * image.height()), row.through.isEmpty() && !row.cmyk ? 0 : 1);
     }
 }
 

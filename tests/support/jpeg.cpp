@@ -89,6 +89,19 @@ QByteArray jpegBytes(const QImage& image, const JpegOptions& options)
         info.num_scans = int(script.size());
     }
     jpeg_start_compress(&info, TRUE);
+    // "ICC_PROFILE\0", the segment's number from 1 and their count, then
+    // its share of the profile.
+    // A segment holds at most 65519 bytes of it.
+    const int segments = int(std::max<qsizetype>(options.iccSegments, (options.icc.size() + 65518) / 65519));
+    const qsizetype share = (options.icc.size() + segments - 1) / segments;
+    for (int i = 0; i < segments && !options.icc.isEmpty(); ++i) {
+        QByteArray segment("ICC_PROFILE", 12);
+        segment += char(i + 1);
+        segment += char(segments);
+        segment += options.icc.mid(i * share, share);
+        jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(segment.constData()),
+                          unsigned(segment.size()));
+    }
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     std::vector<JSAMPLE> row(std::size_t(image.width()) * 4);
     while (info.next_scanline < info.image_height) {
@@ -120,6 +133,26 @@ QByteArray jpegBytes(const QImage& image, const JpegOptions& options)
     QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+QByteArray cmykSamples(const QByteArray& jpeg)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&info);
+    QByteArray samples(qsizetype(info.output_width) * info.output_height * 4, '\0');
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(samples.data()) + qsizetype(info.output_scanline) * info.output_width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return samples;
 }
 
 QByteArray claimingSize(QByteArray jpeg, int width, int height, qsizetype size)

@@ -25,6 +25,8 @@ struct JpegOptions {
     // sample inverted (0 is full ink), with Adobe's marker.
     int components = 3;
     int quality = 75;
+    QByteArray icc;        // an ICC profile, in APP2 segments
+    int iccSegments = 1;   // into how many it is split, if it fits
 };
 
 // `image` as a JPEG.
@@ -33,6 +35,10 @@ inline QByteArray jpegBytes(const QImage& image, JpegScans scans, int restartInt
 {
     return jpegBytes(image, JpegOptions{.scans = scans, .restartInterval = restartInterval});
 }
+
+// The samples of a CMYK JPEG as libjpeg decodes them, 4 bytes a pixel, rows
+// one after another.
+QByteArray cmykSamples(const QByteArray& jpeg);
 
 // `jpeg` with its frame saying `width` x `height` pixels, and comments after
 // its start marker that make the file `size` bytes long (where it is
