@@ -143,9 +143,10 @@ std::uint64_t JpegDecoder::bytesDecodedWhole() const
 
 std::string JpegDecoder::kind() const
 {
+    // In the words of a message: "%1 pictures are decoded whole".
     if (progressive_)
-        return "progressive JPEG";
-    return wholeCoefficients_ ? "multi-scan JPEG" : "JPEG";
+        return translatedText(QT_TRANSLATE_NOOP("forms", "progressive JPEG"));
+    return wholeCoefficients_ ? translatedText(QT_TRANSLATE_NOOP("forms", "multi-scan JPEG")) : "JPEG";
 }
 
 void JpegDecoder::refuse() const
@@ -166,9 +167,10 @@ void JpegDecoder::refuse() const
         const int frame = markers_.frame;
         const bool lossless = frame == 0xc3 || frame == 0xc7 || frame == 0xcb || frame == 0xcf;
         const bool hierarchical = (frame >= 0xc5 && frame <= 0xc7) || (frame >= 0xcd && frame <= 0xcf);
-        const std::string what = lossless       ? "lossless JPEG"
-                                 : hierarchical ? "hierarchical JPEG"
-                                                : std::to_string(markers_.precision) + "-bit JPEG";
+        const std::string what = lossless ? translatedText(QT_TRANSLATE_NOOP("forms", "lossless JPEG"))
+                                 : hierarchical
+                                     ? translatedText(QT_TRANSLATE_NOOP("forms", "hierarchical JPEG"))
+                                     : translatedText(QT_TRANSLATE_NOOP("forms", "%1-bit JPEG"), markers_.precision);
         reason = translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures are not read"), what);
         break;
     }
