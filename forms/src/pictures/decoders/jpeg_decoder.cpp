@@ -206,8 +206,10 @@ QImage JpegDecoder::readRows(QRect keep, Orientation how)
     // Straight into the image where it is all the rows as they come;
     // otherwise a band of rows at a time, from which the part kept is put
     // in its place turned: a turned photo then costs no pass of its own
-    // over memory (on a 4000 x 3000 photo at half its size, 5 % more than
-    // upright where turning it after took 45 %).
+    // over memory. A 4000 x 3000 photo turned by its tag, for a 1600 x 1000
+    // screen: 53 ms of CPU where the same photo stored upright takes 51
+    // (Qt's reader turning it after took 107 ms against 58); for 800 x 600,
+    // 40 ms against 36 (52 against 38). Bands of 32 or 64 rows gain nothing.
     const bool straight = how.none() && keep == QRect(0, 0, width, keep.height());
     constexpr int bandRows = 16;
     std::vector<std::uint32_t> band;
