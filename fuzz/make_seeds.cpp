@@ -1,7 +1,9 @@
 // Writes the seed pictures of fuzz_pictures: one small file for each BMP
 // variant the runtime reads and for each other format Qt reads here, so the
-// fuzzer starts inside every decoder; and those of fuzz_png_decoder, a PNG
-// of each kind of pixel. Usage: make_fuzz_seeds <pictures folder> <png folder>
+// fuzzer starts inside every decoder; those of fuzz_png_decoder, a PNG of
+// each kind of pixel; and those of fuzz_jpeg_decoder, a JPEG of each scan
+// script, entropy coding and colour space, cut, broken and forged.
+// Usage: make_fuzz_seeds <pictures folder> <png folder> <jpeg folder>
 #include <QBuffer>
 #include <QColorSpace>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 
 #include "bmp_file.h"
 #include "drive.h"
+#include "jpeg.h"
 
 namespace fs = std::filesystem;
 using support::bmpFile;
@@ -67,18 +70,64 @@ std::string claimingBmp(std::uint32_t side, int bitCount, std::uint32_t compress
            + data;
 }
 
+std::string jpeg(const QImage& image, support::JpegOptions options)
+{
+    return support::jpegBytes(image, options).toStdString();
+}
+
+// An Exif block turning the photo a quarter clockwise, after the start marker.
+std::string turned(std::string bytes)
+{
+    const char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                         0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    bytes.insert(2, std::string("\xff\xe1", 2) + char(0) + char(sizeof exif + 2) + std::string(exif, sizeof exif));
+    return bytes;
+}
+
+void putJpegs(const fs::path& folder, const QImage& image)
+{
+    using support::JpegScans;
+    const auto claiming = [](const std::string& bytes, int side, qsizetype size) {
+        return support::claimingSize(QByteArray::fromStdString(bytes), side, side, size).toStdString();
+    };
+    const std::string baseline = jpeg(image, {});
+    const std::string progressive = jpeg(image, {.scans = JpegScans::Progressive});
+    put(folder, "baseline.jpg", baseline);
+    put(folder, "progressive.jpg", progressive);
+    put(folder, "restarts.jpg", jpeg(image, {.restartInterval = 1}));
+    put(folder, "arithmetic.jpg", jpeg(image, {.arithmetic = true}));
+    put(folder, "arithmetic_progressive.jpg", jpeg(image, {.scans = JpegScans::Progressive, .arithmetic = true}));
+    put(folder, "by_component.jpg", jpeg(image, {.scans = JpegScans::ByComponent}));
+    put(folder, "by_component_arithmetic.jpg", jpeg(image, {.scans = JpegScans::ByComponent, .arithmetic = true}));
+    put(folder, "grey.jpg", jpeg(image, {.components = 1}));
+    const std::string cmyk = jpeg(image, {.scans = JpegScans::Progressive, .components = 4});
+    put(folder, "cmyk_progressive.jpg", cmyk);
+    put(folder, "ninety_nine_scans.jpg", jpeg(image.copy(0, 0, 8, 8), {.scans = JpegScans::NinetyNine}));
+    put(folder, "turned.jpg", turned(baseline));
+    put(folder, "cut.jpg", baseline.substr(0, baseline.size() * 2 / 3));
+    put(folder, "progressive_cut.jpg", progressive.substr(0, progressive.size() * 2 / 3));
+    std::string corrupt = baseline;
+    for (std::size_t i = corrupt.size() - 40; i < corrupt.size() - 20; ++i)
+        corrupt[i] = char(0x5a + i);
+    put(folder, "corrupt.jpg", corrupt);
+    // Claims past the bound of pictures decoded whole, and past its scans.
+    put(folder, "claims_8192_cmyk.jpg", claiming(cmyk, 8192, 4096));
+    put(folder, "claims_2048.jpg", claiming(progressive, 2048, 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <pictures folder> <png folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <pictures folder> <png folder> <jpeg folder>\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    const fs::path folder = argv[1], pngs = argv[2];
+    const fs::path folder = argv[1], pngs = argv[2], jpegs = argv[3];
     fs::create_directories(folder);
     fs::create_directories(pngs);
+    fs::create_directories(jpegs);
 
     put(folder, "bmp1.bmp", bmpFile(5, 3, 1, false, index));
     put(folder, "bmp4.bmp", bmpFile(5, 3, 4, false, index));
@@ -119,6 +168,17 @@ int main(int argc, char** argv)
     put(folder, "webp.bmp", encoded(image, "WEBP"));
     const std::string jpeg = encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG");
     put(folder, "jpeg_cut.bmp", jpeg.substr(0, jpeg.size() * 2 / 3));
+    // The JPEGs libjpeg holds whole as coefficients, and a CMYK one.
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    put(folder, "jpeg_by_component_arithmetic.bmp",
+        ::jpeg(opaque, {.scans = support::JpegScans::ByComponent, .arithmetic = true}));
+    put(folder, "jpeg_cmyk_progressive.bmp",
+        ::jpeg(opaque, {.scans = support::JpegScans::Progressive, .components = 4}));
+    QImage photo(16, 12, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 16, y * 20, (x ^ y) * 16));
+    putJpegs(jpegs, photo);
     // Qt reads GIF but does not write it: the smallest one, by hand.
     put(folder, "gif.bmp", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                        "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"

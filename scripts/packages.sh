@@ -5,7 +5,7 @@
 # Building and running the programs.
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev zlib1g-dev
+  qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev libjpeg-dev zlib1g-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   liblcms2-dev  # pictures' colour profiles
   fontconfig fonts-dejavu-core
@@ -13,7 +13,6 @@ RUN_PACKAGES=(
 # The tests, benchmarks and screenshots besides.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev
-  libjpeg-dev  # JPEG files of chosen scan scripts
   xvfb xauth xdotool x11-utils dbus  # dbus: a session bus for measuring as on a desktop
   desktop-file-utils openbox wmctrl
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks

@@ -419,5 +419,33 @@
         <source>the image data is broken</source>
         <translation>данные пикселей повреждены</translation>
     </message>
+    <message>
+        <source>the JPEG header is broken</source>
+        <translation>заголовок JPEG повреждён</translation>
+    </message>
+    <message>
+        <source>decoding it takes more work than %1 bytes may ask for</source>
+        <translation>его декодирование требует больше работы, чем допустимо для %1 байт</translation>
+    </message>
+    <message>
+        <source>progressive JPEG</source>
+        <translation>прогрессивного JPEG</translation>
+    </message>
+    <message>
+        <source>multi-scan JPEG</source>
+        <translation>JPEG из нескольких сканов</translation>
+    </message>
+    <message>
+        <source>lossless JPEG</source>
+        <translation>JPEG без потерь</translation>
+    </message>
+    <message>
+        <source>hierarchical JPEG</source>
+        <translation>иерархического JPEG</translation>
+    </message>
+    <message>
+        <source>%1-bit JPEG</source>
+        <translation>%1-битного JPEG</translation>
+    </message>
 </context>
 </TS>

@@ -95,6 +95,8 @@ enum class Kind {
     TruncatedPng,
     TruncatedJpeg,     // a JPEG cut to a third
     ManyScans,         // a progressive JPEG of 190 scans
+    JpegHeldWhole,     // 20 KB claiming 16384 x 16384, one component a scan, arithmetic-coded
+    CorruptJpeg,       // 40 bytes of a JPEG's entropy-coded data overwritten
     TruncatedIco,
     OneByTallRle,      // an RLE BMP of 1 x 268,435,456 pixels
     TwoCaseMatches,    // B.BMP and b.Bmp, no b.bmp
@@ -202,6 +204,19 @@ void prepare(const Case& c, const fs::path& drive)
     case Kind::ManyScans:
         writeFile(file, support::jpegBytes(noise(64, 64), support::JpegScans::EveryCoefficient).toStdString());
         break;
+    case Kind::JpegHeldWhole: {
+        const support::JpegOptions byComponent{.scans = support::JpegScans::ByComponent, .arithmetic = true};
+        writeFile(file, support::claimingSize(support::jpegBytes(noise(64, 64), byComponent), 16384, 16384, 20000)
+                            .toStdString());
+        break;
+    }
+    case Kind::CorruptJpeg: {
+        std::string jpeg = encoded(noise(64, 64), "JPEG");
+        for (std::size_t i = 0; i < 40; ++i)
+            jpeg[jpeg.size() / 2 + i] = char(i % 3 == 0 ? 0xff : 0x5a + i);
+        writeFile(file, jpeg);
+        break;
+    }
     case Kind::TruncatedIco: {
         const std::string ico = encoded(noise(64, 64), "ICO");
         writeFile(file, ico.substr(0, ico.size() / 3));
@@ -349,6 +364,9 @@ std::vector<Case> cases()
         {"truncated_png", Kind::TruncatedPng, "not a picture"},
         {"truncated_jpeg", Kind::TruncatedJpeg, "not a picture"},
         {"progressive_jpeg_of_190_scans", Kind::ManyScans, "not a picture"},
+        {"jpeg_held_whole_claims_16384_square", Kind::JpegHeldWhole, "picture too large", false,
+         "16384 x 16384 pixels, more than 256 MiB: multi-scan JPEG pictures are decoded whole"},
+        {"corrupt_jpeg", Kind::CorruptJpeg, "not a picture", false, "the image data is broken"},
         {"truncated_ico", Kind::TruncatedIco, "not a picture"},
         {"rle_1_by_268435456", Kind::OneByTallRle, "picture too large"},
         {"two_names_match_without_case", Kind::TwoCaseMatches, "file not found"},

@@ -97,7 +97,8 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
         checkSize(shown.width(), shown.height(), description);
         checkDensity(shown.width(), shown.height(), fileSize, description);
         if (!decoder->reducesWhileReading())
-            checkDecodedWhole(shown.width(), shown.height(), decoder->kind(), description);
+            checkDecodedWhole(decoder->bytesDecodedWhole(), shown.width(), shown.height(), decoder->kind(),
+                              description);
     }
 
     // A picture larger than the screens keeps no more pixels than they can

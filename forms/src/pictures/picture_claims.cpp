@@ -19,7 +19,7 @@ namespace forms {
 const std::int64_t maxPixelsPerByte = 16384;
 const std::int64_t pixelsAlwaysAllowed = 4096LL * 4096LL;
 
-const std::int64_t maxPixelsDecodedWhole = (std::int64_t(256) << 20) / 4;
+const std::uint64_t maxBytesDecodedWhole = std::uint64_t(256) << 20;
 
 std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed)
 {
@@ -57,10 +57,10 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
                                    height));
 }
 
-void checkDecodedWhole(std::int64_t width, std::int64_t height, const std::string& kind,
+void checkDecodedWhole(std::uint64_t bytes, std::int64_t width, std::int64_t height, const std::string& kind,
                        const std::string& description)
 {
-    if (width * height > maxPixelsDecodedWhole)
+    if (bytes > maxBytesDecodedWhole)
         raise(ErrorCode::PictureTooLarge,
               description + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 256 MiB: %3 pictures are "

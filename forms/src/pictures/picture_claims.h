@@ -21,11 +21,13 @@ void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSiz
 // "the file ends before its pixel data (<file size> of <needed> bytes)".
 std::string endsBeforePixels(std::uint64_t fileSize, std::uint64_t needed);
 
-// No more pixels than fit in 256 MiB are decoded whole: a decoder that
-// cannot reduce while reading builds the whole picture first.
-extern const std::int64_t maxPixelsDecodedWhole;
-// `kind` names what is read ("TIFF", "interlaced PNG").
-void checkDecodedWhole(std::int64_t width, std::int64_t height, const std::string& kind,
+// No picture is decoded whole that holds more than 256 MiB while it is:
+// a decoder that cannot reduce while reading builds the whole picture first.
+extern const std::uint64_t maxBytesDecodedWhole;
+// `bytes`: what decoding the picture of `width` x `height` whole holds
+// (Decoder::bytesDecodedWhole); `kind` names what is read ("TIFF",
+// "interlaced PNG").
+void checkDecodedWhole(std::uint64_t bytes, std::int64_t width, std::int64_t height, const std::string& kind,
                        const std::string& description);
 
 }  // namespace forms

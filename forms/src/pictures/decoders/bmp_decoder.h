@@ -40,6 +40,10 @@ public:
     BmpDecoder(int fd, const BmpHeader& header, std::string description);
     QSize size() const override { return {int(header_.width), int(header_.height)}; }
     bool reducesWhileReading() const override { return true; }
+    std::uint64_t bytesDecodedWhole() const override
+    {
+        return 4 * std::uint64_t(size().width()) * std::uint64_t(size().height());
+    }
     std::string kind() const override { return "BMP"; }
     // A file cut short since its size was checked is the runtime error
     // "the file ends before its pixel data": Qt's decoder would stop quietly

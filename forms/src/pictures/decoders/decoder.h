@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
 #include <string>
 
 #include "pictures/reduction.h"
@@ -30,6 +31,10 @@ public:
     // Whether decode() reduces while reading. The others build the whole
     // picture first and are held to the bound on memory for that.
     virtual bool reducesWhileReading() const = 0;
+    // The most bytes decoding the whole picture holds at once: its pixels,
+    // the library's own buffers and any conversion copy. The bound of
+    // pictures decoded whole is on this figure.
+    virtual std::uint64_t bytesDecodedWhole() const = 0;
     // What is read, as a message names it: "PNG", "interlaced PNG", "TIFF".
     virtual std::string kind() const = 0;
     // The pixels asked for, as RGB32 when opaque and premultiplied ARGB32

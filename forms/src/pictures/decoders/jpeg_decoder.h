@@ -1,35 +1,76 @@
-// JPEG photos through libjpeg (Qt's reader), reduced while decoding by
-// scaling its blocks: a photo far larger than the screen is decoded at an
-// eighth of its size or less, never whole.
+// JPEG photos through libjpeg, reduced while decoding by scaling its
+// blocks: a photo far larger than the screen is decoded at an eighth of its
+// size or less, never whole. A JPEG whose first scan does not hold every
+// component (progressive, or sequential one component at a time) makes
+// libjpeg keep every coefficient of the picture until its last scan: such a
+// file counts as decoded whole, at what those coefficients take.
 #pragma once
 
-#include "pictures/decoders/qt_decoder.h"
+#include <QByteArray>
+#include <QFile>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pictures/decoders/decoder.h"
+#include "pictures/decoders/exif_orientation.h"
+#include "pictures/decoders/jpeg_markers.h"
 
 namespace forms {
 
-// The most scans a JPEG may have (see jpeg_decoder.cpp).
-extern const int maxJpegScans;
-// How many scans the JPEG open on `fd` has: its SOS markers, found by
-// following its marker segments and skipping the entropy-coded data
-// between them, up to its EOI marker or its end.
-// With `progressive`, whether its frame is progressive (libjpeg then keeps
-// every block's coefficients until the last scan).
-int jpegScans(int fd, bool* progressive = nullptr);
+class JpegReading;
 
-class JpegDecoder : public QtDecoder {
+// The most blocks of 8 x 8 coefficients libjpeg decodes for a file of
+// `fileSize` bytes, counted over every scan: what keeps a small file of
+// many scans over a large picture from taking seconds.
+std::uint64_t jpegWorkBudget(std::uint64_t fileSize);
+
+class JpegDecoder : public Decoder {
 public:
-    // A photo of more scans than maxJpegScans is the runtime error.
+    // Reads the markers up to the first scan. A photo of more scans than
+    // maxJpegScans, or a header libjpeg refuses, is the runtime error.
     JpegDecoder(QFile& file, std::uint64_t fileSize, std::string description);
-    // A progressive photo is held whole as coefficients before any pixel
-    // comes, at least as large as its pixels: it counts as decoded whole.
-    bool reducesWhileReading() const override { return !progressive_; }
-    std::string kind() const override { return progressive_ ? "progressive JPEG" : "JPEG"; }
-    // A photo cut short is the runtime error "the file ends before its
-    // pixel data": libjpeg would show grey for what is missing.
+    ~JpegDecoder() override;
+
+    QSize size() const override { return size_; }
+    bool turned() const override { return orientation_.quarter; }
+    bool reducesWhileReading() const override { return !wholeCoefficients_; }
+    // The decoded pixels (twice for CMYK, converted into a copy), and for
+    // a file of many scans libjpeg's buffer of every coefficient besides.
+    std::uint64_t bytesDecodedWhole() const override;
+    std::string kind() const override;
+    // A file cut short is "the file ends before its pixel data", broken
+    // entropy-coded data "the image data is broken": libjpeg would fill
+    // what it cannot decode with grey.
     QImage decode(const DecodeRequest& request) override;
 
 private:
+    // libjpeg started on the picture scaled by 1 / 2^`dct`.
+    void start(int dct);
+    // The output's next rows up to the bottom of `keep`, and of them the
+    // part `keep` (its top the next row) as an RGB32 image, turned as `how`
+    // says.
+    QImage readRows(QRect keep, Orientation how);
+    QImage corner(QSize corner);
+    // The pixels kept, in sRGB: CMYK samples converted, and RGB or grey
+    // through the photo's profile.
+    QImage inSrgb(QImage image) const;
+    [[noreturn]] void refuse() const;
+
+    std::unique_ptr<JpegReading> reading_;
+    std::string description_;
+    std::uint64_t fileSize_;
+    JpegMarkers markers_;
+    QSize size_;
+    Orientation orientation_;
     bool progressive_ = false;
+    bool wholeCoefficients_ = false;
+    std::uint64_t coefficientBytes_ = 0;
+    bool cmyk_ = false;  // the output holds CMYK samples until inSrgb
+    QByteArray icc_;
+    bool inHeader_ = true;
 };
 
 }  // namespace forms

@@ -32,6 +32,10 @@ public:
     // An interlaced PNG gives its rows only once all its passes are read:
     // it is read whole, and reduced after that.
     bool reducesWhileReading() const override { return !interlaced_; }
+    std::uint64_t bytesDecodedWhole() const override
+    {
+        return 4 * std::uint64_t(size().width()) * std::uint64_t(size().height());
+    }
     std::string kind() const override { return interlaced_ ? "interlaced PNG" : "PNG"; }
     QImage decode(const DecodeRequest& request) override;
     // What the file says of its colours (the pixels decode() gives are

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/byte_order.h"
@@ -86,7 +87,7 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
     std::int64_t allowedPixels = maxPicturePixels;
     if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
         allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
-    allowedPixels = std::min(allowedPixels, maxPixelsDecodedWhole);
+    allowedPixels = std::min(allowedPixels, std::int64_t(maxBytesDecodedWhole / 4));
     QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
 }
 
@@ -97,6 +98,12 @@ std::string QtDecoder::kind() const
         for (char& c : name)
             c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return name;
+}
+
+// The decoded image at 4 bytes a pixel.
+std::uint64_t QtDecoder::bytesDecodedWhole() const
+{
+    return 4 * std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
 }
 
 bool QtDecoder::turned() const { return reader_.transformation() & QImageIOHandler::TransformationRotate90; }

@@ -1,6 +1,6 @@
-// Every format the runtime reads but PNG and the BMP rows read here, through
-// Qt's image readers: JPEG (libjpeg, see JpegDecoder), GIF, ICO and CUR,
-// TIFF, WebP and the BMPs of bit fields or 16-bit pixels. They build the whole picture before
+// Every format the runtime reads but PNG, JPEG and the BMP rows read here,
+// through Qt's image readers: GIF, ICO and CUR, TIFF, WebP and the BMPs of
+// bit fields or 16-bit pixels. They build the whole picture before
 // anything can be made smaller, so the caller holds them to a bound.
 #pragma once
 
@@ -24,6 +24,7 @@ public:
     QSize size() const override { return size_; }
     bool turned() const override;
     bool reducesWhileReading() const override { return false; }
+    std::uint64_t bytesDecodedWhole() const override;
     std::string kind() const override;
     QImage decode(const DecodeRequest& request) override;
 
