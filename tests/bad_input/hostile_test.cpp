@@ -16,6 +16,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +105,40 @@ TEST(Hostile, StandardErrorIntoABrokenPipeStillEndsThroughTheBox)
     endThroughTheBox(program, "vantage", status);
     ::close(unread);
     EXPECT_EQ(status, 1);
+}
+
+// Standard error a file at the file size limit (ulimit -f), or a few bytes
+// short of it: the line that does not fit must not end the program with
+// SIGXFSZ before its box and its status. What fits of the line is written.
+TEST(Hostile, StandardErrorAtTheFileSizeLimitStillEndsThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    writeFile(fs::path(drive.path().toStdString()) / "b.bmp", "BM not a bitmap");
+    constexpr long long limit = 4096;
+    for (const long long room : {0LL, 10LL}) {
+        SCOPED_TRACE(room);
+        const fs::path errors = fs::path(drive.path().toStdString()) / "errors.txt";
+        writeFile(errors, std::string(std::size_t(limit - room), '#'));
+        for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse}) {
+            SCOPED_TRACE(programName(viewer));
+            if (viewer == Viewer::Glimpse) {
+                writeFile(fs::path(drive.path().toStdString()) / "p.bmp", encoded(solid(20, 15, Qt::green), "BMP"));
+                support::writeGrid(drive.path() + "/" + support::kGridFile, 1600);
+            }
+            fs::resize_file(errors, std::uintmax_t(limit - room));
+            support::Program program = asAUser(programFile(viewer), drive.path(), limit, RLIMIT_FSIZE);
+            program.process().setStandardErrorFile(QString::fromStdString(errors.string()), QIODevice::Append);
+            int status = -1;
+            endThroughTheBox(program, programName(viewer), status);
+            EXPECT_EQ(status, 1);
+            std::ifstream written(errors);
+            const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text.size(), std::size_t(limit));
+            EXPECT_EQ(text.substr(std::size_t(limit - room)),
+                      (std::string(programName(viewer)) + ": not a picture").substr(0, std::size_t(room)));
+        }
+    }
 }
 
 // No display to open: one line and status 1, not Qt's abort and its page.
