@@ -460,8 +460,8 @@ TEST(LoadPicture, AJpegIsHeldToAHundredScans)
         {"progressive_restarts", jpeg(JpegScans::Progressive, 2), 10, nullptr},
         {"fill_bytes", filled, 1, nullptr},
         {"thumbnail", withThumbnail, 1, nullptr},
-        {"cut_in_scan", cutInScan, 5, "Unable to read image data"},
-        {"cut_in_table", cutInTable, 0, "Unable to read image data"},
+        {"cut_in_scan", cutInScan, 5, "the image data is broken"},
+        {"cut_in_table", cutInTable, 0, "the image data is broken"},
         {"every_coefficient", jpeg(JpegScans::EveryCoefficient), 190, "190 scans, more than 100"},
     };
     fixtures::ScratchDrive drive;

@@ -387,5 +387,9 @@
         <source>the image data is broken</source>
         <translation>данные пикселей повреждены</translation>
     </message>
+    <message>
+        <source>the window&apos;s pixels</source>
+        <translation>пиксели окна</translation>
+    </message>
 </context>
 </TS>

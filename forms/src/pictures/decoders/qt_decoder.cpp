@@ -10,6 +10,7 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
+#include "pictures/decoders/container_headers.h"
 #include "pictures/huge_page_image.h"
 #include "pictures/messages.h"
 #include "pictures/picture_claims.h"
@@ -46,7 +47,11 @@ QImage::Format keptFormat(const QImage& image)
 }  // namespace
 
 QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileSize, std::string description)
-    : reader_(&file), format_(format), description_(std::move(description)), fd_(int(file.handle()))
+    : reader_(&file)
+    , format_(format)
+    , description_(std::move(description))
+    , fd_(int(file.handle()))
+    , fileSize_(fileSize)
 {
     // Naming the format spares loading every image plugin to ask each
     // whether it knows the file.
@@ -78,6 +83,18 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
         }
     }
     size_ = reader_.size();
+    // An icon file's directory may understate its picture, which is
+    // measured from its own header; Qt's TIFF reader tells no size for a
+    // directory it will not read, and the bounds need one.
+    if (format == "ico" || format == "cur") {
+        if (const QSize held = iconPictureSize(fd_); held.isValid())
+            size_ = held;
+    }
+    if (format == "tiff") {
+        tiff_ = tiffLayout(fd_, fileSize);
+        if (!size_.isValid())
+            size_ = tiff_.size;
+    }
     // Our own bound replaces Qt's default allocation limit, and holds each
     // decoder to what the file can hold even where it does not tell its
     // size first: 4 bytes for each pixel allowed.
@@ -107,7 +124,21 @@ bool QtDecoder::turned() const { return reader_.transformation() & QImageIOHandl
 
 void QtDecoder::refused()
 {
-    raise(ErrorCode::NotAPicture, description_ + ": " + reader_.errorString().toStdString());
+    // Qt's readers say "Unable to read image data" whatever the fault; what
+    // the file's own headers tell says more.
+    if (format_ == "tiff")
+        requireTiffData();
+    raise(ErrorCode::NotAPicture,
+          description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the image data is broken")));
+}
+
+void QtDecoder::requireTiffData() const
+{
+    if (tiff_.directoryCut)
+        raise(ErrorCode::NotAPicture,
+              description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory")));
+    if (tiff_.pixelDataEnd > fileSize_)
+        raise(ErrorCode::NotAPicture, description_ + ": " + endsBeforePixels(fileSize_, tiff_.pixelDataEnd));
 }
 
 QImage QtDecoder::read(QSize scaled)
@@ -170,6 +201,10 @@ QRect storedPartOf(QSize stored, QSize corner, QImageIOHandler::Transformations 
 
 QImage QtDecoder::decode(const DecodeRequest& request)
 {
+    // libtiff fills what a cut file lacks with nothing, and says so only
+    // as a warning.
+    if (format_ == "tiff")
+        requireTiffData();
     // A corner is cut while decoding, from the part of the picture as
     // stored that the orientation tag turns into it.
     if (request.corner.isValid() && size_.isValid()) {

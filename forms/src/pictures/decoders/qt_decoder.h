@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictures/decoders/container_headers.h"
 #include "pictures/decoders/decoder.h"
 
 namespace forms {
@@ -34,12 +35,17 @@ protected:
     QImage read(QSize scaled = QSize());
     // The runtime error in the decoder's own words.
     [[noreturn]] void refused();
+    // A TIFF whose directory, or the strips or tiles it lists, the file
+    // does not hold is the runtime error "the file ends ...".
+    void requireTiffData() const;
 
     QImageReader reader_;
     std::string format_;
     std::string description_;
     int fd_;
     QSize size_;
+    std::uint64_t fileSize_ = 0;
+    TiffLayout tiff_;  // of a TIFF
 };
 
 }  // namespace forms

@@ -1,0 +1,144 @@
+// The formats read through Qt's readers: what a file holds is measured
+// from its own headers, not taken from a container's claim, and every
+// refusal is in the runtime's words.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "pictures/decoders/qt_decoder.h"
+#include "pictures/picture_data.h"
+#include "test_support.h"
+
+using namespace forms;
+
+namespace {
+
+std::string encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes.toStdString();
+}
+
+std::string le16(unsigned v) { return {char(v & 0xff), char(v >> 8 & 0xff)}; }
+std::string le32(std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); }
+
+// An icon file of one picture whose directory claims `claimed` pixels.
+std::string iconFile(const std::string& picture, int claimed)
+{
+    return std::string("\0\0\1\0\1\0", 6) + char(claimed) + char(claimed) + std::string(2, '\0') + le16(1)
+           + le16(32) + le32(std::uint32_t(picture.size())) + le32(22) + picture;
+}
+
+// A little-endian TIFF of one 1-bit strip, built entry by entry; the pixel
+// data follows the directory and is cut to `dataBytes`.
+struct TiffFields {
+    std::uint32_t width, height;
+    bool photometric = true;
+    std::uint32_t compression = 32773;  // PackBits
+    std::uint32_t stripBytes = 100;
+    std::size_t dataBytes = 100;
+};
+
+std::string tiffFile(const TiffFields& f)
+{
+    const int count = f.photometric ? 9 : 8;
+    const std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
+    const auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
+        return le16(tag) + le16(type) + le32(1) + le32(value);
+    };
+    std::string file = std::string("II*\0", 4) + le32(8) + le16(unsigned(count));
+    file += entry(256, 4, f.width) + entry(257, 4, f.height) + entry(258, 3, 1) + entry(259, 3, f.compression);
+    if (f.photometric)
+        file += entry(262, 3, 1);
+    file += entry(273, 4, dataAt) + entry(277, 3, 1) + entry(278, 4, f.height) + entry(279, 4, f.stripBytes);
+    file += le32(0);
+    std::string data;
+    while (data.size() < f.dataBytes)
+        data += std::string("\x81\0", 2);  // PackBits: 128 zero bytes
+    return file + data.substr(0, f.dataBytes);
+}
+
+}  // namespace
+
+// An icon's directory may claim any size: the picture inside is measured
+// from its own header before the bounds and the reduction are chosen.
+TEST(QtFormats, AnIconsPictureIsMeasuredFromItsOwnHeader)
+{
+    fixtures::ScratchDrive drive;
+    // A PNG of 8192 x 8192 inside an entry that claims 16 x 16 is decoded
+    // whole (exactly the bound) and reduced for the screen, not kept whole.
+    QImage large(8192, 8192, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    const std::string icon = iconFile(encoded(large, "PNG"), 16);
+    large = QImage();
+    const int fd = ::open(drive.write("large.ico", icon).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QFile file;
+    ASSERT_TRUE(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(QtDecoder(file, "ico", icon.size(), "large.ico").size(), QSize(8192, 8192));
+    const Picture shown = LoadPicture("x:\\large.ico");
+    EXPECT_EQ(shown.data()->size(), QSize(8192, 8192));
+    EXPECT_TRUE(shown.data()->keepsReduced());
+    EXPECT_LT(shown.data()->image().width(), 8192);
+    EXPECT_EQ(QColor(shown.data()->image().pixel(0, 0)), QColor(Qt::darkCyan));
+}
+
+// Each refusal of a file Qt's readers decode is the runtime's: too large,
+// too dense, cut or broken; never a reader's "Unable to read image data".
+TEST(QtFormats, RefusalsAreInTheRuntimesWords)
+{
+    const bool tiff = QImageReader::supportedImageFormats().contains("tiff");
+    QImage larger(12000, 12000, QImage::Format_RGB32);
+    larger.fill(Qt::darkCyan);
+    const std::string largerIcon = iconFile(encoded(larger, "PNG"), 16);
+    larger = QImage();
+    const struct {
+        const char* name;
+        bool needsTiff;
+        std::string bytes;
+        ErrorCode code;
+        std::string words;
+    } rows[] = {
+        {"icon_understating_its_png", false, largerIcon, ErrorCode::PictureTooLarge,
+         "12000 x 12000 pixels, more than 256 MiB: ICO pictures are decoded whole"},
+        // Qt's reader tells no size for a directory without its photometric
+        // interpretation.
+        {"tiff_without_photometric", true,
+         tiffFile({.width = 8192, .height = 8192, .photometric = false, .dataBytes = 142}), ErrorCode::NotAPicture,
+         "252 bytes cannot hold 8192 x 8192 pixels"},
+        // 64 rows of 8 bytes, of which 78 are there after the directory.
+        {"tiff_cut_in_its_strip", true,
+         tiffFile({.width = 64, .height = 64, .compression = 1, .stripBytes = 512, .dataBytes = 78}),
+         ErrorCode::NotAPicture, "the file ends before its pixel data (200 of 634 bytes)"},
+        {"tiff_cut_in_its_directory", true, tiffFile({.width = 64, .height = 64}).substr(0, 60),
+         ErrorCode::NotAPicture, "the file ends inside its directory"},
+        {"tiff_of_unknown_compression", true, tiffFile({.width = 64, .height = 64, .compression = 12345}),
+         ErrorCode::NotAPicture, "the image data is broken"},
+    };
+    fixtures::ScratchDrive drive;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsTiff && !tiff)
+            continue;
+        drive.write("b.bmp", row.bytes);
+        const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\b.bmp"); });
+        EXPECT_EQ(e.code(), row.code) << e.what();
+        EXPECT_NE(std::string(e.what()).find(row.words), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("Unable to read"), std::string::npos) << e.what();
+    }
+}
