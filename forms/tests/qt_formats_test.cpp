@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -140,5 +141,57 @@ TEST(QtFormats, RefusalsAreInTheRuntimesWords)
         EXPECT_EQ(e.code(), row.code) << e.what();
         EXPECT_NE(std::string(e.what()).find(row.words), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find("Unable to read"), std::string::npos) << e.what();
+    }
+}
+
+// What decoding whole holds, the figure the bound of pictures decoded whole
+// is on, as heaptrack measured it on 4096 x 4096 pictures of each kind
+// (bytes a pixel, within 0.2).
+TEST(QtFormats, WhatDecodingWholeHoldsIsWhatWasMeasured)
+{
+    const auto written = [](const QImage& image, const char* format, int quality = -1,
+                            QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(quality);
+        writer.setTransformation(turn);
+        EXPECT_TRUE(writer.write(image)) << format;
+        return bytes.toStdString();
+    };
+    QImage colour(64, 48, QImage::Format_RGB32);
+    colour.fill(Qt::darkCyan);
+    QImage translucent = colour.convertToFormat(QImage::Format_ARGB32);
+    translucent.fill(QColor(0, 128, 128, 100));
+    const struct {
+        const char* name;
+        const char* format;
+        std::string bytes;
+        double bytesPerPixel;
+    } rows[] = {
+        {"colour TIFF", "tiff", written(colour, "TIFF"), 4},
+        {"grey TIFF", "tiff", written(colour.convertToFormat(QImage::Format_Grayscale8), "TIFF"), 5},
+        {"one-bit TIFF", "tiff", written(colour.convertToFormat(QImage::Format_Mono), "TIFF"), 4.125},
+        {"16-bit TIFF", "tiff", written(colour.convertToFormat(QImage::Format_RGBX64), "TIFF"), 8},
+        {"turned TIFF", "tiff", written(colour, "TIFF", -1, QImageIOHandler::TransformationRotate90), 8},
+        {"lossy WebP", "webp", written(colour, "WEBP", 80), 4},
+        {"lossy WebP with alpha", "webp", written(translucent, "WEBP", 80), 6},
+        {"lossless WebP", "webp", written(colour, "WEBP", 100), 8},
+        {"icon of a PNG", "ico", iconFile(encoded(colour, "PNG"), 16), 4},
+    };
+    fixtures::ScratchDrive drive;
+    const auto formats = QImageReader::supportedImageFormats();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!formats.contains(row.format))
+            continue;
+        const int fd = ::open(drive.write("b.bmp", row.bytes).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        QFile file;
+        ASSERT_TRUE(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QtDecoder decoder(file, row.format, row.bytes.size(), "b.bmp");
+        ASSERT_EQ(decoder.size(), QSize(64, 48));
+        EXPECT_EQ(decoder.bytesDecodedWhole(), std::uint64_t(row.bytesPerPixel * 64 * 48));
     }
 }

@@ -4,7 +4,9 @@
 // process limits too tight for a window.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,13 +44,19 @@ TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
     QTemporaryDir drive;
     const fs::path root = drive.path().toStdString();
     writePictures(root);
-    // 8 MiB decoded as one bit a pixel, 256 MiB as the colour pictures are
-    // kept in.
-    QImage mono(8192, 8192, QImage::Format_Mono);
-    ASSERT_FALSE(mono.isNull());
-    mono.fill(0);
-    writeFile(root / "b.bmp", encoded(mono, "TIFF"));
-    mono = QImage();
+    // 256 MiB decoded, at 32 bits a pixel as the colour pictures are kept
+    // in: the most a picture decoded whole may cost.
+    QImage colour(8192, 8192, QImage::Format_RGB32);
+    ASSERT_FALSE(colour.isNull());
+    colour.fill(Qt::white);
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "TIFF");
+    writer.setCompression(1);  // LZW
+    ASSERT_TRUE(writer.write(colour));
+    colour = QImage();
+    writeFile(root / "b.bmp", tiff.toStdString());
 
     // The least address space the programs start with (see process_limits):
     // the program itself maps about 220 MiB of it before the picture.

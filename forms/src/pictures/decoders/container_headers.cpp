@@ -26,6 +26,26 @@ QSize iconPictureSize(int fd)
     return {};
 }
 
+int webpBytesPerPixel(int fd)
+{
+    // RIFF's chunks from byte 12: the picture's own is the first of these.
+    std::uint64_t at = 12;
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        unsigned char head[8] = {};
+        if (readAt(fd, head, sizeof head, at) != sizeof head)
+            break;
+        if (std::memcmp(head, "VP8 ", 4) == 0)
+            return 4;
+        if (std::memcmp(head, "ALPH", 4) == 0)
+            return 6;
+        if (std::memcmp(head, "VP8L", 4) == 0 || std::memcmp(head, "ANMF", 4) == 0)
+            break;
+        const std::uint64_t size = littleEndian32(head + 4);
+        at += 8 + size + (size & 1);
+    }
+    return 8;
+}
+
 namespace {
 
 class TiffReader {

@@ -15,6 +15,13 @@ namespace forms {
 // reads at the size the directory gives (256 x 256 at most).
 QSize iconPictureSize(int fd);
 
+// What libwebp and Qt's reader hold of a WebP while it is decoded, in bytes
+// a pixel: a lossy picture is decoded into the image a row at a time (4),
+// its alpha plane is held whole (6), a lossless or animated one is decoded
+// into a buffer of libwebp's and copied (8). Measured on 4096 x 4096
+// pictures of each kind.
+int webpBytesPerPixel(int fd);
+
 // A TIFF's first directory: its size (invalid where it does not say),
 // where its strips or tiles end (0 where it does not say), and whether the
 // file ends inside the directory or the lists it points to.
