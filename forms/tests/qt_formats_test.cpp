@@ -21,6 +21,7 @@
 #include "pictures/decoders/qt_decoder.h"
 #include "pictures/picture_data.h"
 #include "test_support.h"
+#include "tiff_file.h"
 
 using namespace forms;
 
@@ -43,35 +44,6 @@ std::string iconFile(const std::string& picture, int claimed)
 {
     return std::string("\0\0\1\0\1\0", 6) + char(claimed) + char(claimed) + std::string(2, '\0') + le16(1)
            + le16(32) + le32(std::uint32_t(picture.size())) + le32(22) + picture;
-}
-
-// A little-endian TIFF of one 1-bit strip, built entry by entry; the pixel
-// data follows the directory and is cut to `dataBytes`.
-struct TiffFields {
-    std::uint32_t width, height;
-    bool photometric = true;
-    std::uint32_t compression = 32773;  // PackBits
-    std::uint32_t stripBytes = 100;
-    std::size_t dataBytes = 100;
-};
-
-std::string tiffFile(const TiffFields& f)
-{
-    const int count = f.photometric ? 9 : 8;
-    const std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
-    const auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
-        return le16(tag) + le16(type) + le32(1) + le32(value);
-    };
-    std::string file = std::string("II*\0", 4) + le32(8) + le16(unsigned(count));
-    file += entry(256, 4, f.width) + entry(257, 4, f.height) + entry(258, 3, 1) + entry(259, 3, f.compression);
-    if (f.photometric)
-        file += entry(262, 3, 1);
-    file += entry(273, 4, dataAt) + entry(277, 3, 1) + entry(278, 4, f.height) + entry(279, 4, f.stripBytes);
-    file += le32(0);
-    std::string data;
-    while (data.size() < f.dataBytes)
-        data += std::string("\x81\0", 2);  // PackBits: 128 zero bytes
-    return file + data.substr(0, f.dataBytes);
 }
 
 }  // namespace
@@ -120,15 +92,15 @@ TEST(QtFormats, RefusalsAreInTheRuntimesWords)
         // Qt's reader tells no size for a directory without its photometric
         // interpretation.
         {"tiff_without_photometric", true,
-         tiffFile({.width = 8192, .height = 8192, .photometric = false, .dataBytes = 142}), ErrorCode::NotAPicture,
+         support::tiffFile({.width = 8192, .height = 8192, .photometric = false, .dataBytes = 142}), ErrorCode::NotAPicture,
          "252 bytes cannot hold 8192 x 8192 pixels"},
         // 64 rows of 8 bytes, of which 78 are there after the directory.
         {"tiff_cut_in_its_strip", true,
-         tiffFile({.width = 64, .height = 64, .compression = 1, .stripBytes = 512, .dataBytes = 78}),
+         support::tiffFile({.width = 64, .height = 64, .compression = 1, .stripBytes = 512, .dataBytes = 78}),
          ErrorCode::NotAPicture, "the file ends before its pixel data (200 of 634 bytes)"},
-        {"tiff_cut_in_its_directory", true, tiffFile({.width = 64, .height = 64}).substr(0, 60),
+        {"tiff_cut_in_its_directory", true, support::tiffFile({.width = 64, .height = 64}).substr(0, 60),
          ErrorCode::NotAPicture, "the file ends inside its directory"},
-        {"tiff_of_unknown_compression", true, tiffFile({.width = 64, .height = 64, .compression = 12345}),
+        {"tiff_of_unknown_compression", true, support::tiffFile({.width = 64, .height = 64, .compression = 12345}),
          ErrorCode::NotAPicture, "the image data is broken"},
     };
     fixtures::ScratchDrive drive;
