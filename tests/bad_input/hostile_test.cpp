@@ -387,6 +387,9 @@ void walkTheLimits(const support::XDisplay& screen, const QString& drive, const 
                                      + std::to_string(limit.value) + (limit.hard ? ":" + std::to_string(limit.hard) : "")
                                      + (limit.key ? " and a key" : "");
             SCOPED_TRACE(name);
+            // The windows of the one before go first: its box is no box of this one.
+            for (int i = 0; i < 100 && screen.visibleWindowExists("."); ++i)
+                QThread::msleep(50);
             support::Program program =
                 asAUserOn(screen, programFile(viewer), drive, limit.value, limit.resource, limit.hard);
             program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);

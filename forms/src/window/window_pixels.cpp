@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -54,22 +54,24 @@ private:
     }
 
     // Qt sizes the pixels to the window just before it paints; sized here
-    // first, they are had before anything is drawn into them.
+    // first, they are had before anything is drawn into them. A frame is
+    // begun (on no pixels) to ask for them: where Qt scales the window, it
+    // hands out the image only while a frame is being drawn.
     bool pixelsCanBeHad()
     {
         QBackingStore* store = window_.backingStore();
         if (!store || window_.size().isEmpty())
             return true;
-        if (store->size() != window_.size()) {
-            // Qt says so when the segment cannot be mapped, and falls back
-            // to memory of its own: that is no news for standard error.
-            const DecoderMessages said;
+        // Qt says so when the segment cannot be mapped, and falls back to
+        // memory of its own: that is no news for standard error.
+        const DecoderMessages said;
+        if (store->size() != window_.size())
             store->resize(window_.size());
-        }
+        store->beginPaint(QRegion());
         QPaintDevice* device = store->paintDevice();
-        if (!device)
-            return false;
-        return device->devType() != QInternal::Image || !static_cast<QImage*>(device)->isNull();
+        const bool had = device && (device->devType() != QInternal::Image || !static_cast<QImage*>(device)->isNull());
+        store->endPaint();
+        return had;
     }
 
     QWidget& window_;
