@@ -167,3 +167,25 @@ TEST(QtFormats, WhatDecodingWholeHoldsIsWhatWasMeasured)
         EXPECT_EQ(decoder.bytesDecodedWhole(), std::uint64_t(row.bytesPerPixel * 64 * 48));
     }
 }
+
+// A TIFF cut after it was opened: where it ends is told as it is then.
+TEST(QtFormats, ATiffCutWhileReadSaysWhereItEndsNow)
+{
+    if (!QImageReader::supportedImageFormats().contains("tiff"))
+        GTEST_SKIP() << "no TIFF decoder installed";
+    fixtures::ScratchDrive drive;
+    // 64 rows of 8 bytes after a directory that ends at byte 122.
+    const std::string whole = support::tiffFile({.width = 64, .height = 64, .compression = 1, .stripBytes = 512,
+                                                 .dataBytes = 512});
+    const auto path = drive.write("b.tif", whole);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QFile file;
+    ASSERT_TRUE(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QtDecoder decoder(file, "tiff", whole.size(), "b.tif");
+    ASSERT_EQ(::truncate(path.c_str(), 300), 0);
+    const RuntimeError e = fixtures::errorOf([&] { decoder.decode({}); });
+    EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+    EXPECT_NE(std::string(e.what()).find("the file ends before its pixel data (300 of 634 bytes)"), std::string::npos)
+        << e.what();
+}

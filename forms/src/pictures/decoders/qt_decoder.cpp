@@ -1,5 +1,6 @@
 #include "pictures/decoders/qt_decoder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,8 +153,11 @@ void QtDecoder::requireTiffData() const
     if (tiff_.directoryCut)
         raise(ErrorCode::NotAPicture,
               description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory")));
-    if (tiff_.pixelDataEnd > fileSize_)
-        raise(ErrorCode::NotAPicture, description_ + ": " + endsBeforePixels(fileSize_, tiff_.pixelDataEnd));
+    // As the file is now: it may have been cut since it was opened.
+    struct stat now {};
+    const std::uint64_t size = ::fstat(fd_, &now) == 0 ? std::uint64_t(now.st_size) : fileSize_;
+    if (tiff_.pixelDataEnd > size)
+        raise(ErrorCode::NotAPicture, description_ + ": " + endsBeforePixels(size, tiff_.pixelDataEnd));
 }
 
 QImage QtDecoder::read(QSize scaled)
