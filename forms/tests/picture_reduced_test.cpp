@@ -475,23 +475,37 @@ TEST(PictureReduced, AFormatDecodedWholeIsHeldTo256MiB)
 {
     fixtures::ScratchDrive drive;
     if (QImageReader::supportedImageFormats().contains("tiff")) {
+        // A colour TIFF is read into the 32 bits a pixel it is kept in; a
+        // grey one into 8 bits, then copied into 32 (heaptrack: 4.8 bytes
+        // a pixel in all), which is more than 256 MiB at 8192 x 8192.
         const struct {
             QSize size;
+            QImage::Format format;
             bool accepted;
-        } rows[] = {{{8192, 8192}, true}, {{8193, 8192}, false}};
+        } rows[] = {{{8192, 8192}, QImage::Format_RGB32, true},
+                    {{8193, 8192}, QImage::Format_RGB32, false},
+                    {{8192, 8192}, QImage::Format_Grayscale8, false}};
         for (const auto& row : rows) {
-            QImage mono(row.size, QImage::Format_Mono);
-            mono.fill(0);
-            drive.write("big.tif", encoded(mono, "TIFF"));
+            SCOPED_TRACE(QImage::toPixelFormat(row.format).bitsPerPixel());
+            QImage pixels(row.size, row.format);
+            pixels.fill(Qt::white);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "TIFF");
+            writer.setCompression(1);  // LZW: a few hundred KiB
+            ASSERT_TRUE(writer.write(pixels));
+            pixels = QImage();
+            drive.write("big.tif", bytes.toStdString());
             if (row.accepted) {
                 EXPECT_EQ(LoadPicture("x:\\big.tif").data()->size(), row.size);
                 continue;
             }
             const RuntimeError e = fixtures::errorOf([] { LoadPicture("x:\\big.tif"); });
             EXPECT_EQ(e.code(), ErrorCode::PictureTooLarge) << e.what();
-            EXPECT_NE(std::string(e.what()).find("8193 x 8192 pixels, more than 256 MiB: TIFF pictures are decoded whole"),
-                      std::string::npos)
-                << e.what();
+            const std::string words = std::to_string(row.size.width()) + " x " + std::to_string(row.size.height())
+                                      + " pixels, more than 256 MiB: TIFF pictures are decoded whole";
+            EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
         }
     }
     // libjpeg holds a progressive photo's every coefficient until its last

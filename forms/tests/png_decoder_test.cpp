@@ -489,6 +489,30 @@ TEST(PngDecoder, ABrokenFileIsRefusedInItsOwnWordsOnEveryRoute)
     }
 }
 
+// A file cut short after its header was read (a copy still being made, or
+// cut while it is read): where it ends is told as it is then, not as it
+// was when it was opened.
+TEST(PngDecoder, AFileCutWhileReadSaysWhereItEndsNow)
+{
+    fixtures::ScratchDrive drive;
+    for (const bool interlaced : {false, true}) {
+        // Larger than what the decoder reads of a file at once (256 KiB).
+        const std::string png = written({.interlaced = interlaced, .size = {600, 400}});
+        const std::size_t at = offsetOf(png, "IDAT");
+        const std::size_t cut = at + 8 + be32(png, at) / 4 * 3;
+        ASSERT_GT(cut, 300000u);
+        const std::string words = "p.png: the file ends before its pixel data (" + std::to_string(cut)
+                                  + " of at least " + std::to_string(at + 12 + be32(png, at)) + " bytes)";
+        for (const Cores cores : {Cores::Two, Cores::One}) {
+            SCOPED_TRACE(std::string(interlaced ? "interlaced, " : "") + (cores == Cores::Two ? "two cores" : "one"));
+            const OpenFile file(drive, png);
+            PngDecoder decoder(file.fd, file.size, "p.png", cores);
+            ASSERT_EQ(::truncate((drive.root() / "p.png").c_str(), off_t(cut)), 0);
+            EXPECT_EQ(verdict([&] { return decoder.decode({}); }), words);
+        }
+    }
+}
+
 // A header that claims what no picture needs is refused when it is read,
 // before anything is allocated for it.
 TEST(PngDecoder, AFileClaimingTooMuchIsRefusedAtOnce)

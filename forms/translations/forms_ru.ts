@@ -447,5 +447,9 @@
         <source>%1-bit JPEG</source>
         <translation>%1-битного JPEG</translation>
     </message>
+    <message>
+        <source>the window&apos;s pixels</source>
+        <translation>пиксели окна</translation>
+    </message>
 </context>
 </TS>

@@ -7,7 +7,9 @@
 // and status 1 once Return dismisses the box.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,6 +24,7 @@
 
 #include "bmp_file.h"
 #include "jpeg.h"
+#include "tiff_file.h"
 #include "viewers.h"
 #include "x_close.h"
 
@@ -103,6 +106,10 @@ enum class Kind {
     UnreadableFolder,  // the folder that holds the file has no permissions
     Newlines2MiB,      // a grid of 2 MiB of line breaks, then items
     NulBytes2MiB,      // a grid of 2 MiB of NUL bytes (a sparse file)
+    IcoUnderstatingItsPng,  // an icon claiming 16 x 16 that holds a PNG of 12000 x 12000
+    TiffWithoutItsSize,     // 252 bytes claiming 8192 x 8192, a directory Qt's reader gives no size for
+    TiffCutInItsStrip,      // its directory says 512 bytes of pixels, 78 are there
+    GreyTiff8192,           // 8-bit grey, 8192 x 8192: more than 256 MiB once copied into 32 bits
 };
 
 struct Case {
@@ -233,6 +240,42 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, gridItems(1600));
         fs::permissions(file.parent_path(), fs::perms::none);
         break;
+    case Kind::IcoUnderstatingItsPng: {
+        // One bit a pixel: a few KiB of PNG, made once.
+        static const std::string png = [] {
+            QImage mono(12000, 12000, QImage::Format_Mono);
+            mono.fill(1);
+            return encoded(mono, "PNG");
+        }();
+        std::string ico("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
+        for (const std::uint32_t word : {std::uint32_t(png.size()), std::uint32_t(22)})
+            for (int shift = 0; shift < 32; shift += 8)
+                ico += char(word >> shift & 0xff);
+        writeFile(file, ico + png);
+        break;
+    }
+    case Kind::TiffWithoutItsSize:
+        writeFile(file, support::tiffFile({.width = 8192, .height = 8192, .photometric = false, .dataBytes = 142}));
+        break;
+    case Kind::TiffCutInItsStrip:
+        writeFile(file, support::tiffFile({.width = 64, .height = 64, .compression = 1, .stripBytes = 512,
+                                           .dataBytes = 78}));
+        break;
+    case Kind::GreyTiff8192: {
+        static const std::string tiff = [] {
+            QImage grey(8192, 8192, QImage::Format_Grayscale8);
+            grey.fill(Qt::white);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "TIFF");
+            writer.setCompression(1);  // LZW
+            writer.write(grey);
+            return bytes.toStdString();
+        }();
+        writeFile(file, tiff);
+        break;
+    }
     case Kind::Newlines2MiB: writeFile(file, std::string(2 << 20, '\n') + gridItems(1600)); break;
     case Kind::NulBytes2MiB: writeFile(file, std::string(2 << 20, '\0')); break;
     case Kind::Windows1251: {
@@ -368,6 +411,14 @@ std::vector<Case> cases()
          "16384 x 16384 pixels, more than 256 MiB: multi-scan JPEG pictures are decoded whole"},
         {"corrupt_jpeg", Kind::CorruptJpeg, "not a picture", false, "the image data is broken"},
         {"truncated_ico", Kind::TruncatedIco, "not a picture"},
+        {"ico_understating_its_png", Kind::IcoUnderstatingItsPng, "picture too large", false,
+         "12000 x 12000 pixels, more than 256 MiB: ICO pictures are decoded whole"},
+        {"tiff_without_its_size", Kind::TiffWithoutItsSize, "not a picture", false,
+         "252 bytes cannot hold 8192 x 8192 pixels"},
+        {"tiff_cut_in_its_strip", Kind::TiffCutInItsStrip, "not a picture", false,
+         "the file ends before its pixel data (200 of 634 bytes)"},
+        {"grey_tiff_of_8192_square", Kind::GreyTiff8192, "picture too large", false,
+         "8192 x 8192 pixels, more than 256 MiB: TIFF pictures are decoded whole"},
         {"rle_1_by_268435456", Kind::OneByTallRle, "picture too large"},
         {"two_names_match_without_case", Kind::TwoCaseMatches, "file not found"},
     };

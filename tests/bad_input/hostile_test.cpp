@@ -4,7 +4,9 @@
 // process limits too tight for a window.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +18,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,13 +44,19 @@ TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
     QTemporaryDir drive;
     const fs::path root = drive.path().toStdString();
     writePictures(root);
-    // 8 MiB decoded as one bit a pixel, 256 MiB as the colour pictures are
-    // kept in.
-    QImage mono(8192, 8192, QImage::Format_Mono);
-    ASSERT_FALSE(mono.isNull());
-    mono.fill(0);
-    writeFile(root / "b.bmp", encoded(mono, "TIFF"));
-    mono = QImage();
+    // 256 MiB decoded, at 32 bits a pixel as the colour pictures are kept
+    // in: the most a picture decoded whole may cost.
+    QImage colour(8192, 8192, QImage::Format_RGB32);
+    ASSERT_FALSE(colour.isNull());
+    colour.fill(Qt::white);
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "TIFF");
+    writer.setCompression(1);  // LZW
+    ASSERT_TRUE(writer.write(colour));
+    colour = QImage();
+    writeFile(root / "b.bmp", tiff.toStdString());
 
     // The least address space the programs start with (see process_limits):
     // the program itself maps about 220 MiB of it before the picture.
@@ -103,6 +113,40 @@ TEST(Hostile, StandardErrorIntoABrokenPipeStillEndsThroughTheBox)
     endThroughTheBox(program, "vantage", status);
     ::close(unread);
     EXPECT_EQ(status, 1);
+}
+
+// Standard error a file at the file size limit (ulimit -f), or a few bytes
+// short of it: the line that does not fit must not end the program with
+// SIGXFSZ before its box and its status. What fits of the line is written.
+TEST(Hostile, StandardErrorAtTheFileSizeLimitStillEndsThroughTheBox)
+{
+    QTemporaryDir drive;
+    writePictures(drive.path().toStdString());
+    writeFile(fs::path(drive.path().toStdString()) / "b.bmp", "BM not a bitmap");
+    constexpr long long limit = 4096;
+    for (const long long room : {0LL, 10LL}) {
+        SCOPED_TRACE(room);
+        const fs::path errors = fs::path(drive.path().toStdString()) / "errors.txt";
+        writeFile(errors, std::string(std::size_t(limit - room), '#'));
+        for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse}) {
+            SCOPED_TRACE(programName(viewer));
+            if (viewer == Viewer::Glimpse) {
+                writeFile(fs::path(drive.path().toStdString()) / "p.bmp", encoded(solid(20, 15, Qt::green), "BMP"));
+                support::writeGrid(drive.path() + "/" + support::kGridFile, 1600);
+            }
+            fs::resize_file(errors, std::uintmax_t(limit - room));
+            support::Program program = asAUser(programFile(viewer), drive.path(), limit, RLIMIT_FSIZE);
+            program.process().setStandardErrorFile(QString::fromStdString(errors.string()), QIODevice::Append);
+            int status = -1;
+            endThroughTheBox(program, programName(viewer), status);
+            EXPECT_EQ(status, 1);
+            std::ifstream written(errors);
+            const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(text.size(), std::size_t(limit));
+            EXPECT_EQ(text.substr(std::size_t(limit - room)),
+                      (std::string(programName(viewer)) + ": not a picture").substr(0, std::size_t(room)));
+        }
+    }
 }
 
 // No display to open: one line and status 1, not Qt's abort and its page.
@@ -304,13 +348,121 @@ TEST(Hostile, AnAnswerThatCannotBeWrittenFails)
         }
 }
 
+namespace {
+
+struct Limit {
+    __rlimit_resource_t resource;
+    long long value;
+    bool key;
+    long long hard = 0;  // when higher than the soft limit
+};
+
+// Whether any of the window's pixels on `screen` is other than black.
+bool windowShowsAnything(const support::XDisplay& screen, unsigned long window)
+{
+    const QImage grabbed = screen.grab();
+    const QRect inside = screen.windowGeometry(window).intersected(grabbed.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 7)
+        for (int x = inside.left(); x <= inside.right(); x += 7)
+            if ((grabbed.pixel(x, y) & 0xffffff) != 0)
+                return true;
+    return false;
+}
+
+// Each viewer started on `screen` under each limit: it ends with one line
+// and status 1, or runs normally, showing its window; never a signal, a
+// hang, a black window or a page of a library's complaints.
+// `outOfMemoryOnceShown`: where the programs start with room for a window
+// but not for all it shows, "out of memory" and the box, before or after
+// the window is mapped.
+void walkTheLimits(const support::XDisplay& screen, const QString& drive, const std::vector<Limit>& limits,
+                   const QString& busAddress, bool outOfMemoryOnceShown)
+{
+    for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
+        for (const Limit& limit : limits) {
+            const std::string name = std::string(programName(viewer))
+                                     + (limit.resource == RLIMIT_AS      ? " --as="
+                                        : limit.resource == RLIMIT_STACK ? " --stack="
+                                                                         : " --nofile=")
+                                     + std::to_string(limit.value) + (limit.hard ? ":" + std::to_string(limit.hard) : "")
+                                     + (limit.key ? " and a key" : "");
+            SCOPED_TRACE(name);
+            // The windows of the one before go first: its box is no box of this one.
+            for (int i = 0; i < 100 && screen.visibleWindowExists("."); ++i)
+                QThread::msleep(50);
+            support::Program program =
+                asAUserOn(screen, programFile(viewer), drive, limit.value, limit.resource, limit.hard);
+            program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);
+            ASSERT_TRUE(program.start());
+            const QString boxTitle = "^" + QString(programName(viewer)) + "$";
+            // The one line and the box, dismissed: then status 1.
+            const auto endsThroughTheBox = [&] {
+                screen.keys({"Return"});
+                EXPECT_TRUE(program.waitForExit(10000));
+                EXPECT_EQ(program.exitCode(), 1);
+                const QString err = program.standardError();
+                EXPECT_TRUE(err.startsWith(QString(programName(viewer)) + ": out of memory")) << err.toStdString();
+                EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+            };
+            bool shown = false;
+            bool box = false;
+            for (int i = 0; i < 300 && !shown && !box && program.running(); ++i) {
+                shown = screen.visibleWindowExists(mainTitle(viewer));
+                box = !shown && outOfMemoryOnceShown && screen.visibleWindowExists(boxTitle);
+                if (!shown && !box)
+                    QThread::msleep(100);
+            }
+            if (box) {
+                endsThroughTheBox();
+                continue;
+            }
+            if (!shown) {
+                ASSERT_TRUE(program.waitForExit(1000)) << "neither a window nor an end";
+                const QString err = program.standardError();
+                EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+                if (program.exitCode() == 127)
+                    EXPECT_TRUE(err.contains("error while loading shared libraries")) << err.toStdString();
+                else
+                    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+                continue;
+            }
+            if (limit.key) {
+                screen.keys({"Up"});
+                QThread::msleep(300);
+            }
+            const unsigned long window = screen.waitForWindow(mainTitle(viewer));
+            // Out of memory for the window's pixels or a key's frame, once
+            // the window is mapped.
+            if (outOfMemoryOnceShown && screen.waitForWindow(boxTitle, 3000)) {
+                endsThroughTheBox();
+                continue;
+            }
+            EXPECT_FALSE(screen.visibleWindowExists(boxTitle)) << "an error box";
+            QThread::msleep(200);  // its first frame
+            EXPECT_TRUE(windowShowsAnything(screen, window)) << "a black window";
+            EXPECT_TRUE(program.running());
+            EXPECT_EQ(program.standardError().toStdString(), "");
+            EXPECT_TRUE(closeWindow(window, screen.display().toLocal8Bit().constData()));
+            EXPECT_TRUE(program.waitForExit(10000));
+            EXPECT_EQ(program.exitCode(), 0);
+        }
+}
+
+void writeWalkDrive(const fs::path& drive, const std::string& subject)
+{
+    writePictures(drive);
+    if (!subject.empty())
+        writeFile(drive / "b.bmp", subject);
+    writeFile(drive / "p.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
+    support::writeGrid(QString::fromStdString((drive / support::kGridFile.toStdString()).string()), 1600);
+}
+
+}  // namespace
+
 // Limits too tight for a window: each on its own, every open-file count from
 // 3 to 12, stacks of 32 to 256 KiB, and address space from 64 to 512 MB,
-// with and without a key. The
-// program ends with one line and status 1, or runs normally; never a
-// signal, a hang or a page of a library's complaints. With 3 descriptors or
-// 64 MB the system's loader cannot load the program: its own one line and
-// status 127.
+// with and without a key. With 3 descriptors or 64 MB the system's loader
+// cannot load the program: its own one line and status 127.
 TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -322,16 +474,8 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no session bus";
     const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
     QTemporaryDir drive;
-    writePictures(drive.path().toStdString());
-    writeFile(fs::path(drive.path().toStdString()) / "p.bmp", encoded(solid(200, 150, Qt::green), "BMP"));
-    support::writeGrid(drive.path() + "/" + support::kGridFile, 1600);
+    writeWalkDrive(drive.path().toStdString(), {});
 
-    struct Limit {
-        __rlimit_resource_t resource;
-        long long value;
-        bool key;
-        long long hard = 0;  // when higher than the soft limit
-    };
     std::vector<Limit> limits;
     for (long long files = 3; files <= 12; ++files)
         limits.push_back({RLIMIT_NOFILE, files, false});
@@ -345,44 +489,39 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
         for (const bool key : {false, true})
             limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
-    for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
-        for (const Limit& limit : limits) {
-            const std::string name = std::string(programName(viewer))
-                                     + (limit.resource == RLIMIT_AS      ? " --as="
-                                        : limit.resource == RLIMIT_STACK ? " --stack="
-                                                                         : " --nofile=")
-                                     + std::to_string(limit.value) + (limit.hard ? ":" + std::to_string(limit.hard) : "")
-                                     + (limit.key ? " and a key" : "");
-            SCOPED_TRACE(name);
-            support::Program program =
-                asAUser(programFile(viewer), drive.path(), limit.value, limit.resource, limit.hard);
-            program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);
-            ASSERT_TRUE(program.start());
-            bool shown = false;
-            for (int i = 0; i < 200 && !shown && program.running(); ++i)
-                shown = x().visibleWindowExists(mainTitle(viewer)) || (QThread::msleep(100), false);
-            if (!shown) {
-                ASSERT_TRUE(program.waitForExit(1000)) << "neither a window nor an end";
-                const QString err = program.standardError();
-                EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
-                if (program.exitCode() == 127)
-                    EXPECT_TRUE(err.contains("error while loading shared libraries")) << err.toStdString();
-                else
-                    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
-                continue;
-            }
-            if (limit.key) {
-                x().keys({"Up"});
-                QThread::msleep(300);
-            }
-            EXPECT_TRUE(program.running());
-            EXPECT_FALSE(x().visibleWindowExists("^" + QString(programName(viewer)) + "$")) << "an error box";
-            EXPECT_EQ(program.standardError().toStdString(), "");
-            EXPECT_TRUE(closeWindow(x().waitForWindow(mainTitle(viewer))));
-            EXPECT_TRUE(program.waitForExit(10000));
-            EXPECT_EQ(program.exitCode(), 0);
-        }
+    walkTheLimits(x(), drive.path(), limits, busAddress, false);
     bus.kill();
     bus.waitForFinished();
 }
 
+// The address space again on a 3840 x 2160 screen, whose window's pixels
+// alone are 32 MiB, with a subject of 16384 x 16384: from 64 to 512 MB, and
+// more finely where the reduced subject and the window's pixels just fit.
+TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no session bus";
+    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    support::XDisplay large;
+    const QString why = large.start({.screen = {3840, 2160}});
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    QTemporaryDir drive;
+    QImage subject(16384, 16384, QImage::Format_RGB32);
+    ASSERT_FALSE(subject.isNull());
+    subject.fill(Qt::blue);
+    writeWalkDrive(drive.path().toStdString(), encoded(subject, "PNG"));
+    subject = QImage();
+    std::vector<Limit> limits;
+    for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
+        for (const bool key : {false, true})
+            limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
+    for (long long megabytes = 464; megabytes <= 560; megabytes += 8)
+        limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, false});
+    walkTheLimits(large, drive.path(), limits, busAddress, true);
+    bus.kill();
+    bus.waitForFinished();
+}

@@ -28,7 +28,13 @@ void dropFileCapabilities()
 support::Program asAUser(const QString& path, const QString& driveDir, long long limit,
                          __rlimit_resource_t resource, long long hard)
 {
-    support::Program program = support::XSession::display().program(path, driveDir);
+    return asAUserOn(support::XSession::display(), path, driveDir, limit, resource, hard);
+}
+
+support::Program asAUserOn(const support::XDisplay& display, const QString& path, const QString& driveDir,
+                           long long limit, __rlimit_resource_t resource, long long hard)
+{
+    support::Program program = display.program(path, driveDir);
     program.process().setChildProcessModifier([limit, resource, hard] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         dropFileCapabilities();

@@ -30,6 +30,9 @@ void dropFileCapabilities();
 // given, with a hard limit of `hard` where that is higher.
 support::Program asAUser(const QString& path, const QString& driveDir, long long limit = 0,
                          __rlimit_resource_t resource = RLIMIT_AS, long long hard = 0);
+// The same on another X display than the suite's.
+support::Program asAUserOn(const support::XDisplay& display, const QString& path, const QString& driveDir,
+                           long long limit = 0, __rlimit_resource_t resource = RLIMIT_AS, long long hard = 0);
 
 support::XDisplay& x();
 

@@ -5,9 +5,9 @@
 
 #include <X11/Xlib.h>
 
-bool closeWindow(unsigned long window)
+bool closeWindow(unsigned long window, const char* name)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(name);
     if (!display)
         return false;
     XEvent event{};

@@ -139,6 +139,11 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv, const Program& program)
 {
     openStandardStreams();  // before anything opens a file
+    // A file size limit ends a process that writes past it with SIGXFSZ,
+    // and standard error may be a file at that limit: every write then
+    // fails with EFBIG instead (the runtime checks each of its own), and a
+    // runtime error still shows its box and ends with status 1.
+    std::signal(SIGXFSZ, SIG_IGN);
     requireProcessLimits(programName(argv));
     holdRoomForTheBox();
     // Standard error may be a pipe nobody reads any more: the message box

@@ -19,6 +19,7 @@
 #include "window/window_gone.h"
 #include "window/window_manager.h"
 #include "window/window_name.h"
+#include "window/window_pixels.h"
 
 namespace forms {
 
@@ -89,6 +90,7 @@ void FormWindow::showForm()
 {
     writeWindowName(*this);  // before the window is shown, where tools look for it
     endWhenDestroyedByOthers(*this);
+    requireWindowPixels(*this);
     // The first widget shown makes Qt start its accessibility bridge, which
     // waits for a connection to the session bus. Shown with the window, a
     // control is shown before the window is mapped, and the window waits

@@ -40,6 +40,7 @@ public:
     BmpDecoder(int fd, const BmpHeader& header, std::string description);
     QSize size() const override { return {int(header_.width), int(header_.height)}; }
     bool reducesWhileReading() const override { return true; }
+    // The image its rows are read into, 4 bytes a pixel.
     std::uint64_t bytesDecodedWhole() const override
     {
         return 4 * std::uint64_t(size().width()) * std::uint64_t(size().height());

@@ -1,6 +1,7 @@
 #include "pictures/decoders/png_decoder.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -492,6 +493,11 @@ std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::strin
         return translatedText(QT_TRANSLATE_NOOP("forms", "chunk %1 is larger than its picture's pixels need"), chunk);
     if (words == "unhandled critical chunk" || words == "unknown critical chunk")
         return translatedText(QT_TRANSLATE_NOOP("forms", "unknown critical chunk %1"), chunk);
+    // Memory that could not be had, by libpng or by zlib (on the second
+    // core as well as on this one), is not a fault of the file.
+    if (words.starts_with("Out of memory") || words.starts_with("Out of Memory")
+        || words == "insufficient memory")
+        raise(ErrorCode::OutOfMemory, description);
     // zlib's words on the image data (a wrong Adler-32 among them), or the
     // data ending before the last row.
     if (chunk == "IDAT" || words == "Not enough image data")
@@ -502,8 +508,6 @@ std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::strin
         if (readAt(r.fd, size, sizeof size, 16) == sizeof size)
             checkSize(bigEndian32(size), bigEndian32(size + 4), description);
     }
-    if (said.starts_with("Out of memory") || said.starts_with("Out of Memory"))
-        raise(ErrorCode::OutOfMemory, description);
     return printable(said);
 }
 
@@ -511,7 +515,11 @@ std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::strin
 
 void PngDecoder::refuse() const
 {
-    raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(*reading_, fileSize_, description_));
+    // The file may have been cut (or grown) since it was opened: where it
+    // ends is told as it is now.
+    struct stat now {};
+    const std::uint64_t size = ::fstat(fd_, &now) == 0 ? std::uint64_t(now.st_size) : fileSize_;
+    raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(*reading_, size, description_));
 }
 
 }  // namespace forms

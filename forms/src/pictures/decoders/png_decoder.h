@@ -32,9 +32,12 @@ public:
     // An interlaced PNG gives its rows only once all its passes are read:
     // it is read whole, and reduced after that.
     bool reducesWhileReading() const override { return !interlaced_; }
+    // The image libpng fills, 4 bytes a pixel, and for an interlaced one a
+    // pointer to each of its rows (measured: within 0.2 bytes a pixel).
     std::uint64_t bytesDecodedWhole() const override
     {
-        return 4 * std::uint64_t(size().width()) * std::uint64_t(size().height());
+        return 4 * std::uint64_t(size_.width()) * std::uint64_t(size_.height())
+               + (interlaced_ ? sizeof(void*) * std::uint64_t(size_.height()) : 0);
     }
     std::string kind() const override { return interlaced_ ? "interlaced PNG" : "PNG"; }
     QImage decode(const DecodeRequest& request) override;

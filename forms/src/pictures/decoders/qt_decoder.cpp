@@ -2,6 +2,7 @@
 
 #include <QColorSpace>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
 #include "pictures/colour/to_srgb.h"
+#include "pictures/decoders/container_headers.h"
 #include "pictures/huge_page_image.h"
 #include "pictures/messages.h"
 #include "pictures/picture_claims.h"
@@ -49,7 +51,11 @@ QImage::Format keptFormat(const QImage& image)
 }  // namespace
 
 QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileSize, std::string description)
-    : reader_(&file), format_(format), description_(std::move(description)), fd_(int(file.handle()))
+    : reader_(&file)
+    , format_(format)
+    , description_(std::move(description))
+    , fd_(int(file.handle()))
+    , fileSize_(fileSize)
 {
     // Naming the format spares loading every image plugin to ask each
     // whether it knows the file.
@@ -81,6 +87,18 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
         }
     }
     size_ = reader_.size();
+    // An icon file's directory may understate its picture, which is
+    // measured from its own header; Qt's TIFF reader tells no size for a
+    // directory it will not read, and the bounds need one.
+    if (format == "ico" || format == "cur") {
+        if (const QSize held = iconPictureSize(fd_); held.isValid())
+            size_ = held;
+    }
+    if (format == "tiff") {
+        tiff_ = tiffLayout(fd_, fileSize);
+        if (!size_.isValid())
+            size_ = tiff_.size;
+    }
     // Our own bound replaces Qt's default allocation limit, and holds each
     // decoder to what the file can hold even where it does not tell its
     // size first: 4 bytes for each pixel allowed.
@@ -100,17 +118,49 @@ std::string QtDecoder::kind() const
     return name;
 }
 
-// The decoded image at 4 bytes a pixel.
+// Measured with heaptrack on 4096 x 4096 pictures of each kind, each
+// within 0.2 bytes a pixel of this: the reader's own image (GIF's and an
+// icon's PNG are decoded straight into 32 bits); where that has fewer bits
+// a pixel than the 32 kept, the copy converted into (Qt converts a deeper
+// one in place: a 16-bit TIFF costs its 8 bytes only); a picture its tag
+// turns a quarter, the turned copy.
 std::uint64_t QtDecoder::bytesDecodedWhole() const
 {
-    return 4 * std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
+    const std::uint64_t pixels = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
+    if (format_ == "webp")
+        return pixels * std::uint64_t(webpBytesPerPixel(fd_));
+    const QImage::Format read = reader_.imageFormat();
+    const int bits = read == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(read).bitsPerPixel();
+    std::uint64_t bytes = (pixels * std::uint64_t(bits) + 7) / 8;
+    if (bits < 32)
+        bytes += 4 * pixels;
+    if (turned())
+        bytes += 4 * pixels;
+    return bytes;
 }
 
 bool QtDecoder::turned() const { return reader_.transformation() & QImageIOHandler::TransformationRotate90; }
 
 void QtDecoder::refused()
 {
-    raise(ErrorCode::NotAPicture, description_ + ": " + reader_.errorString().toStdString());
+    // Qt's readers say "Unable to read image data" whatever the fault; what
+    // the file's own headers tell says more.
+    if (format_ == "tiff")
+        requireTiffData();
+    raise(ErrorCode::NotAPicture,
+          description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the image data is broken")));
+}
+
+void QtDecoder::requireTiffData() const
+{
+    if (tiff_.directoryCut)
+        raise(ErrorCode::NotAPicture,
+              description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory")));
+    // As the file is now: it may have been cut since it was opened.
+    struct stat now {};
+    const std::uint64_t size = ::fstat(fd_, &now) == 0 ? std::uint64_t(now.st_size) : fileSize_;
+    if (tiff_.pixelDataEnd > size)
+        raise(ErrorCode::NotAPicture, description_ + ": " + endsBeforePixels(size, tiff_.pixelDataEnd));
 }
 
 QImage QtDecoder::read(QSize scaled)
@@ -174,6 +224,10 @@ QRect storedPartOf(QSize stored, QSize corner, QImageIOHandler::Transformations 
 
 QImage QtDecoder::decode(const DecodeRequest& request)
 {
+    // libtiff fills what a cut file lacks with nothing, and says so only
+    // as a warning.
+    if (format_ == "tiff")
+        requireTiffData();
     // A corner is cut while decoding, from the part of the picture as
     // stored that the orientation tag turns into it.
     if (request.corner.isValid() && size_.isValid()) {

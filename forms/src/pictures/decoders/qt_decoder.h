@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictures/decoders/container_headers.h"
 #include "pictures/decoders/decoder.h"
 
 namespace forms {
@@ -35,6 +36,9 @@ protected:
     // The runtime error in the decoder's own words.
     [[noreturn]] void refused();
     void shownInSrgb(QImage& image) const;
+    // A TIFF whose directory, or the strips or tiles it lists, the file
+    // does not hold is the runtime error "the file ends ...".
+    void requireTiffData() const;
 
     QImageReader reader_;
     std::string format_;
@@ -42,6 +46,8 @@ protected:
     int fd_;
     QSize size_;
     QByteArray icc_;  // the profile the reader found, as the file stores it
+    std::uint64_t fileSize_ = 0;
+    TiffLayout tiff_;  // of a TIFF
 };
 
 }  // namespace forms

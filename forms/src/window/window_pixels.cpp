@@ -1,0 +1,94 @@
+#include "window/window_pixels.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+#include "core/translation.h"
+#include "forms/error.h"
+#include "pictures/messages.h"
+#include "pictures/picture_data.h"
+#include "window/dispatch.h"
+
+namespace forms {
+
+namespace {
+
+class WindowPixels : public QObject {
+public:
+    explicit WindowPixels(QWidget& window) : QObject(&window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest)
+            return false;
+        if (failed_)
+            return true;  // nothing more is drawn
+        if (pixelsCanBeHad())
+            return false;
+        failed_ = true;
+        // Reported from the event loop, not from inside Qt's expose handling.
+        const QSize size = deviceSize();
+        QTimer::singleShot(0, &window_, [size] {
+            dispatch([size] {
+                raise(ErrorCode::OutOfMemory,
+                      translatedText(QT_TRANSLATE_NOOP("forms", "the window's pixels")) + ": " + pixelsNeeded(size));
+            });
+        });
+        return true;
+    }
+
+private:
+    QSize deviceSize() const
+    {
+        const qreal ratio = window_.devicePixelRatioF();
+        return {int(std::ceil(window_.width() * ratio)), int(std::ceil(window_.height() * ratio))};
+    }
+
+    // Qt sizes the pixels to the window just before it paints; sized here
+    // first, they are had before anything is drawn into them. A frame is
+    // begun (on no pixels) to ask for them: where Qt scales the window, it
+    // hands out the image only while a frame is being drawn.
+    bool pixelsCanBeHad()
+    {
+        QBackingStore* store = window_.backingStore();
+        if (!store || window_.size().isEmpty())
+            return true;
+        // Qt says so when the segment cannot be mapped, and falls back to
+        // memory of its own: that is no news for standard error.
+        const DecoderMessages said;
+        if (store->size() != window_.size())
+            store->resize(window_.size());
+        store->beginPaint(QRegion());
+        QPaintDevice* device = store->paintDevice();
+        const bool had = device && (device->devType() != QInternal::Image || !static_cast<QImage*>(device)->isNull());
+        store->endPaint();
+        return had;
+    }
+
+    QWidget& window_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void requireWindowPixels(QWidget& window)
+{
+    // Elsewhere the pixels are had as each frame is begun (Wayland's
+    // buffers), where asking before would find none yet.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    window.winId();
+    if (QWindow* handle = window.windowHandle())
+        handle->installEventFilter(new WindowPixels(window));
+}
+
+}  // namespace forms
