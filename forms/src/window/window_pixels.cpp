@@ -65,8 +65,12 @@ private:
         // Qt says so when the segment cannot be mapped, and falls back to
         // memory of its own: that is no news for standard error.
         const DecoderMessages said;
-        if (store->size() != window_.size())
+        if (store->size() != window_.size()) {
             store->resize(window_.size());
+            // Qt repaints the whole window when it resizes the pixels
+            // itself; resized here, they would keep only what was marked.
+            window_.update();
+        }
         store->beginPaint(QRegion());
         QPaintDevice* device = store->paintDevice();
         const bool had = device && (device->devType() != QInternal::Image || !static_cast<QImage*>(device)->isNull());
