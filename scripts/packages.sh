@@ -6,6 +6,7 @@
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev zlib1g-dev
+  libheif-dev libjxl-dev  # HEIF and AVIF (with their HEVC and AV1 decoders), JPEG XL
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   fontconfig fonts-dejavu-core
 )
@@ -13,6 +14,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev
   libjpeg-dev  # JPEG files of chosen scan scripts
+  libheif-examples libjxl-tools  # HEIF, AVIF and JPEG XL pictures made and decoded for reference
   xvfb xauth xdotool x11-utils dbus  # dbus: a session bus for measuring as on a desktop
   desktop-file-utils openbox wmctrl
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks

@@ -176,6 +176,30 @@
         <translation>формат не из числа читаемых</translation>
     </message>
     <message>
+        <source>%1 pictures with %2 images are not read</source>
+        <translation>рисунки %1 с изображениями %2 не читаются</translation>
+    </message>
+    <message>
+        <source>the image decoded is not the size the file gives</source>
+        <translation>декодированное изображение не того размера, что указан в файле</translation>
+    </message>
+    <message>
+        <source>the file ends before the picture is complete</source>
+        <translation>файл кончается раньше, чем рисунок</translation>
+    </message>
+    <message>
+        <source>the JPEG XL codestream is broken</source>
+        <translation>поток данных JPEG XL повреждён</translation>
+    </message>
+    <message>
+        <source>the file holds no picture</source>
+        <translation>в файле нет рисунка</translation>
+    </message>
+    <message>
+        <source>ISO media (brand &apos;%1&apos;)</source>
+        <translation>ISO media (марка «%1»)</translation>
+    </message>
+    <message>
         <source>%1 pictures are not read</source>
         <translation>рисунки %1 не читаются</translation>
     </message>

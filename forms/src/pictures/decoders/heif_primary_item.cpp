@@ -1,0 +1,141 @@
+#include "pictures/decoders/heif_primary_item.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/byte_order.h"
+#include "pictures/buffered_file.h"
+
+namespace forms {
+
+namespace {
+
+// The meta box is read into memory to be walked; one larger than this is
+// left to the library, whose own limits hold it.
+constexpr std::uint64_t maxMetaRead = 1 << 20;
+
+struct Box {
+    std::string type;
+    std::uint64_t body = 0;  // where its contents start
+    std::uint64_t end = 0;   // one past its last byte
+};
+
+std::uint16_t bigEndian16(const unsigned char* p) { return std::uint16_t(p[0] << 8 | p[1]); }
+
+// The box whose header is the `available` bytes at `p`, found at `at` in a
+// space that ends at `limit`: its size must fit there.
+std::optional<Box> boxAt(const unsigned char* p, std::uint64_t available, std::uint64_t at, std::uint64_t limit)
+{
+    if (available < 8 || limit < at + 8)
+        return std::nullopt;
+    std::uint64_t size = bigEndian32(p);
+    Box box{std::string(reinterpret_cast<const char*>(p + 4), 4), at + 8, 0};
+    if (size == 1) {
+        if (available < 16)
+            return std::nullopt;
+        size = std::uint64_t(bigEndian32(p + 8)) << 32 | bigEndian32(p + 12);
+        box.body = at + 16;
+    } else if (size == 0) {
+        size = limit - at;
+    }
+    if (size < box.body - at || size > limit - at)
+        return std::nullopt;
+    box.end = at + size;
+    return box;
+}
+
+// Each child of the box whose contents are bytes[from, to), until `visit` says stop.
+template <typename Visit>
+void eachChild(const unsigned char* bytes, std::uint64_t from, std::uint64_t to, Visit visit)
+{
+    for (std::uint64_t at = from; at < to;) {
+        const std::optional<Box> child = boxAt(bytes + at, to - at, at, to);
+        if (!child || !visit(*child))
+            return;
+        at = child->end;
+    }
+}
+
+// The meta box's bytes, from its first child on (past its version and flags).
+std::vector<unsigned char> metaBytes(int fd, std::uint64_t fileSize)
+{
+    unsigned char header[16];
+    for (std::uint64_t at = 0; at < fileSize;) {
+        const std::size_t got = readAt(fd, header, sizeof header, at);
+        const std::optional<Box> box = boxAt(header, got, at, fileSize);
+        if (!box)
+            return {};
+        if (box->type == "meta") {
+            const std::uint64_t length = box->end - box->body;
+            if (length < 4 || length > maxMetaRead)
+                return {};
+            std::vector<unsigned char> bytes(length - 4);
+            if (readAt(fd, bytes.data(), bytes.size(), box->body + 4) != bytes.size())
+                return {};
+            return bytes;
+        }
+        at = box->end;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string heifPrimaryItemType(int fd, std::uint64_t fileSize)
+{
+    const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
+    const unsigned char* bytes = meta.data();
+    std::optional<std::uint32_t> primary;
+    std::optional<Box> itemInfo;
+    eachChild(bytes, 0, meta.size(), [&](const Box& box) {
+        const std::uint64_t length = box.end - box.body;
+        if (box.type == "pitm" && length >= 6)
+            primary = bytes[box.body] == 0 ? bigEndian16(bytes + box.body + 4)
+                      : length >= 8         ? bigEndian32(bytes + box.body + 4)
+                                            : 0;
+        if (box.type == "iinf")
+            itemInfo = box;
+        return true;
+    });
+    if (!primary || !itemInfo)
+        return {};
+    // Past the version, the flags and the count, which the walk does not
+    // need: it stops at the box's end.
+    const std::uint64_t first = itemInfo->body + (bytes[itemInfo->body] == 0 ? 6 : 8);
+    std::string type;
+    if (first <= itemInfo->end)
+        eachChild(bytes, first, itemInfo->end, [&](const Box& entry) {
+            if (entry.type != "infe" || entry.end - entry.body < 12)
+                return true;
+            const unsigned char* p = bytes + entry.body;
+            const int version = p[0];
+            if (version < 2)
+                return true;
+            const bool wide = version >= 3;
+            if (entry.end - entry.body < (wide ? 14u : 12u))
+                return true;
+            const std::uint32_t id = wide ? bigEndian32(p + 4) : bigEndian16(p + 4);
+            if (id != *primary)
+                return true;
+            type.assign(reinterpret_cast<const char*>(p + (wide ? 10 : 8)), 4);
+            return false;
+        });
+    return type;
+}
+
+std::string heifCodingName(const std::string& itemType)
+{
+    static const std::pair<const char*, const char*> names[] = {
+        {"hvc1", "HEVC"}, {"av01", "AV1"},  {"j2k1", "JPEG 2000"}, {"jpeg", "JPEG"},
+        {"vvc1", "VVC"},  {"evc1", "EVC"},  {"unci", "uncompressed"}, {"avc1", "H.264"},
+    };
+    for (const auto& [type, name] : names)
+        if (itemType == type)
+            return name;
+    return itemType;
+}
+
+}  // namespace forms
