@@ -21,8 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "forged_pictures.h"
 #include "pictures/decoders/heif_decoder.h"
 #include "pictures/decoders/jxl_decoder.h"
+#include "test_support.h"
 
 using namespace forms;
 
@@ -211,6 +215,65 @@ TEST(HeifJxlDecoders, EveryPictureComesOutAsTheReferenceDecoderGivesIt)
         ASSERT_EQ(ours.size(), expected.size());
         EXPECT_EQ(ours.format(), row.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         EXPECT_LE(meanDifference(ours, expected), 2.0);
+    }
+}
+
+// Broken and forged files are refused through LoadPicture, before a pixel
+// is allocated, each with one reason that names what is wrong.
+TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
+{
+    const QImage picture = photoLike(QSize(64, 48), false, false);
+    const std::string heic = support::encodedWith(picture, "heif-enc -q 80");
+    const std::string avif = support::encodedWith(picture, "heif-enc -A -q 80");
+    const std::string jxl = support::encodedWith(picture, "cjxl -d 1");
+    ASSERT_FALSE(heic.empty());
+    ASSERT_FALSE(avif.empty());
+    ASSERT_FALSE(jxl.empty());
+    // The coded data of a JPEG 2000 item, of which only its type is read.
+    std::string j2k = heic;
+    for (std::size_t at = j2k.find("hvc1"); at != std::string::npos; at = j2k.find("hvc1", at + 4))
+        if (at < j2k.find("mdat"))
+            j2k.replace(at, 4, "j2k1");
+    const struct {
+        const char* name;
+        std::string bytes;
+        ErrorCode code;
+        const char* words;  // what the reason says
+    } rows[] = {
+        {"heic_cut_in_its_data", heic.substr(0, heic.size() * 2 / 3), ErrorCode::NotAPicture,
+         "the file ends before the picture is complete"},
+        {"heic_cut_in_its_boxes", heic.substr(0, 200), ErrorCode::NotAPicture, "a part every HEIF file has is missing"},
+        {"avif_cut_in_its_data", avif.substr(0, avif.size() * 2 / 3), ErrorCode::NotAPicture,
+         "the file ends before the picture is complete"},
+        {"jxl_cut_in_its_data", jxl.substr(0, jxl.size() * 2 / 3), ErrorCode::NotAPicture,
+         "the file ends before the picture is complete"},
+        {"jxl_cut_in_its_header", jxl.substr(0, 3), ErrorCode::NotAPicture,
+         "the file ends before the picture is complete"},
+        {"heic_forged_item_sizes", support::withForgedItemSizes(heic), ErrorCode::NotAPicture,
+         "the file claims more than the decoder's limits allow"},
+        {"heic_ispe_60000_square", support::withIspe(heic, 60000, 60000), ErrorCode::PictureTooLarge,
+         "60000 x 60000 pixels, more than 16384 x 16384"},
+        {"heic_ispe_100000_square", support::withIspe(heic, 100000, 100000), ErrorCode::NotAPicture,
+         "the file claims more than the decoder's limits allow"},
+        {"avif_ispe_12000_square", support::withIspe(avif, 12000, 12000), ErrorCode::NotAPicture,
+         "cannot hold 12000 x 12000 pixels"},
+        {"heic_grid_of_65536_tiles", support::withGridOfTiles(heic, 8192, 8192), ErrorCode::NotAPicture,
+         "the tiles of its grid are not all there as it says"},
+        {"heic_of_jpeg_2000", j2k, ErrorCode::NotAPicture, "HEIF pictures with JPEG 2000 images are not read"},
+        {"jxl_claiming_1000000_square", support::jxlClaiming(1000000, 1000000), ErrorCode::PictureTooLarge,
+         "1000000 x 1000000 pixels, a side longer than 65535"},
+        {"jxl_claiming_16000_square", support::jxlClaiming(16000, 16000), ErrorCode::NotAPicture,
+         "cannot hold 16000 x 16000 pixels"},
+    };
+    support::ScratchDrive drive;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        drive.write("p.pic", row.bytes);
+        const RuntimeError error = fixtures::errorOf([] { LoadPicture("x:\\p.pic"); });
+        const std::string what = error.what();
+        EXPECT_EQ(error.code(), row.code) << what;
+        EXPECT_NE(what.find(row.words), std::string::npos) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     }
 }
 

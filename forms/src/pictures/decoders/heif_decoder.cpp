@@ -51,6 +51,44 @@ heif_reader_grow_status growTo(int64_t target, void* userData)
                : heif_reader_grow_status_size_beyond_eof;
 }
 
+// What is wrong, in the runtime's words: libheif's own are English only.
+std::string reasonFor(const heif_error& error, const std::string& kind)
+{
+    switch (error.subcode) {
+    case heif_suberror_End_of_data:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete"));
+    case heif_suberror_Security_limit_exceeded:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file claims more than the decoder's limits allow"));
+    case heif_suberror_Invalid_box_size:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "a box of the file is larger than what holds it"));
+    case heif_suberror_Invalid_grid_data:
+    case heif_suberror_Missing_grid_images:
+    case heif_suberror_Wrong_tile_image_chroma_format:
+    case heif_suberror_Wrong_tile_image_pixel_depth:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the tiles of its grid are not all there as it says"));
+    case heif_suberror_No_ftyp_box:
+    case heif_suberror_No_meta_box:
+    case heif_suberror_No_hdlr_box:
+    case heif_suberror_No_pitm_box:
+    case heif_suberror_No_ipco_box:
+    case heif_suberror_No_ipma_box:
+    case heif_suberror_No_iloc_box:
+    case heif_suberror_No_iinf_box:
+    case heif_suberror_No_iprp_box:
+    case heif_suberror_No_infe_box:
+    case heif_suberror_No_hvcC_box:
+    case heif_suberror_No_av1C_box:
+    case heif_suberror_No_item_data:
+    case heif_suberror_No_or_invalid_primary_item:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "a part every %1 file has is missing"), kind);
+    default:
+        break;
+    }
+    if (error.code == heif_error_Decoder_plugin_error)
+        return translatedText(QT_TRANSLATE_NOOP("forms", "its coded image is broken"));
+    return translatedText(QT_TRANSLATE_NOOP("forms", "the %1 file is broken"), kind);
+}
+
 const heif_reader fileReader = {1, positionOf, readFrom, seekTo, growTo};
 
 struct OptionsFree {
@@ -70,10 +108,10 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     heif_context_set_maximum_image_size_limit(context_, maxPictureSide);
     heif_error error = heif_context_read_from_reader(context_, &fileReader, &source_, nullptr);
     if (error.code != heif_error_Ok)
-        refuse(error.message);
+        refuse(error);
     error = heif_context_get_primary_image_handle(context_, &primary_);
     if (error.code != heif_error_Ok)
-        refuse(error.message);
+        refuse(error);
     size_ = QSize(heif_image_handle_get_width(primary_), heif_image_handle_get_height(primary_));
     alpha_ = heif_image_handle_has_alpha_channel(primary_);
     bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_),
@@ -87,20 +125,20 @@ HeifDecoder::~HeifDecoder()
     heif_context_free(context_);
 }
 
-void HeifDecoder::refuse(const char* why) const
+void HeifDecoder::refuse(const heif_error& error) const
 {
     // An image of a coding that is not read (or whose decoder is not
     // installed) is named, not left as the library's words.
-    const std::string type = heifPrimaryItemType(source_.fd, source_.size);
+    const std::string type = heifPrimaryCoding(source_.fd, source_.size);
     const bool shown = type == "hvc1" ? heif_have_decoder_for_format(heif_compression_HEVC)
                        : type == "av01" ? heif_have_decoder_for_format(heif_compression_AV1)
-                                        : type.empty() || type == "grid" || type == "iden" || type == "iovl";
+                                        : type.empty();
     if (!shown)
         raise(ErrorCode::NotAPicture,
               description_ + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures with %2 images are not read"), kind_,
                                    heifCodingName(type)));
-    raise(ErrorCode::NotAPicture, description_ + ": " + (why && *why ? why : kind_));
+    raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(error, kind_));
 }
 
 // What libheif holds at most: the coded samples (the codec's picture and
@@ -129,7 +167,7 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     if (error.code == heif_error_Memory_allocation_error)
         raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     if (error.code != heif_error_Ok || !decoded)
-        raise(ErrorCode::NotAPicture, description_ + ": " + (*error.message ? error.message : kind_));
+        refuse(error);
     int stride = 0;
     uint8_t* pixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
     const QSize got(heif_image_get_width(decoded, heif_channel_interleaved),

@@ -14,6 +14,7 @@
 #include "pictures/decoders/decoder.h"
 
 struct heif_context;
+struct heif_error;
 struct heif_image_handle;
 
 namespace forms {
@@ -45,7 +46,7 @@ public:
 
 private:
     // The runtime error for a fault libheif reports.
-    [[noreturn]] void refuse(const char* why) const;
+    [[noreturn]] void refuse(const heif_error& error) const;
 
     Source source_;
     std::string kind_;

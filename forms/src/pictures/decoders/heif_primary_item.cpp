@@ -84,7 +84,7 @@ std::vector<unsigned char> metaBytes(int fd, std::uint64_t fileSize)
 
 }  // namespace
 
-std::string heifPrimaryItemType(int fd, std::uint64_t fileSize)
+std::string heifPrimaryCoding(int fd, std::uint64_t fileSize)
 {
     const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
     const unsigned char* bytes = meta.data();
@@ -105,7 +105,11 @@ std::string heifPrimaryItemType(int fd, std::uint64_t fileSize)
     // Past the version, the flags and the count, which the walk does not
     // need: it stops at the box's end.
     const std::uint64_t first = itemInfo->body + (bytes[itemInfo->body] == 0 ? 6 : 8);
-    std::string type;
+    std::string own, firstCoded;
+    const auto derived = [](const std::string& type) {
+        return type == "grid" || type == "iden" || type == "iovl";
+    };
+    const auto metadata = [](const std::string& type) { return type == "Exif" || type == "mime" || type == "uri "; };
     if (first <= itemInfo->end)
         eachChild(bytes, first, itemInfo->end, [&](const Box& entry) {
             if (entry.type != "infe" || entry.end - entry.body < 12)
@@ -118,12 +122,14 @@ std::string heifPrimaryItemType(int fd, std::uint64_t fileSize)
             if (entry.end - entry.body < (wide ? 14u : 12u))
                 return true;
             const std::uint32_t id = wide ? bigEndian32(p + 4) : bigEndian16(p + 4);
-            if (id != *primary)
-                return true;
-            type.assign(reinterpret_cast<const char*>(p + (wide ? 10 : 8)), 4);
-            return false;
+            const std::string type(reinterpret_cast<const char*>(p + (wide ? 10 : 8)), 4);
+            if (id == *primary)
+                own = type;
+            else if (firstCoded.empty() && !derived(type) && !metadata(type))
+                firstCoded = type;
+            return true;
         });
-    return type;
+    return derived(own) ? firstCoded : own;
 }
 
 std::string heifCodingName(const std::string& itemType)

@@ -70,9 +70,9 @@ void JxlDecoder::giveMoreInput()
         refuse(endsEarly());
     readTo_ += got;
     inputHeld_ = unused + got;
+    // The input is never closed: a file cut short then leaves libjxl asking
+    // for more, which is told as such, not as a broken codestream.
     JxlDecoderSetInput(decoder_, input_.data(), inputHeld_);
-    if (readTo_ >= fileSize_)
-        JxlDecoderCloseInput(decoder_);
 }
 
 int JxlDecoder::runUntil(int event)
