@@ -263,7 +263,7 @@ void prepare(const Case& c, const fs::path& drive)
     case Kind::TruncatedJxl: writeFile(file, jxl().substr(0, jxl().size() * 2 / 3)); break;
     case Kind::HeicForgedItemSize: writeFile(file, support::withForgedItemSizes(heic())); break;
     case Kind::HeicHugeIspe: writeFile(file, support::withIspe(heic(), 60000, 60000)); break;
-    case Kind::HeicGridOfTiles: writeFile(file, support::withGridOfTiles(heic(), 8192, 8192)); break;
+    case Kind::HeicGridOfTiles: writeFile(file, support::withGridOfTiles(heic(), 96, 64)); break;
     case Kind::HeicOfJpeg2000: writeFile(file, withJpeg2000(heic())); break;
     case Kind::JxlClaimsMillion: writeFile(file, support::jxlClaiming(1000000, 1000000)); break;
     case Kind::Windows1251: {

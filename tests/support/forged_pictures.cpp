@@ -47,6 +47,7 @@ std::vector<std::size_t> boxesNamed(const std::string& file, const char* type)
 
 struct Extent {
     std::uint32_t item;
+    int method;  // 0: at a file offset, 1: in the idat box
     std::size_t offsetAt, lengthAt;  // where their fields lie in the file
     int offsetSize, lengthSize;
     std::uint64_t base;
@@ -68,6 +69,7 @@ std::vector<Extent> extents(const std::string& file)
         p += idSize;
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto item = std::uint32_t(getN(file, p, idSize));
+            const int method = version ? int(getN(file, p + idSize, 2) & 15) : 0;
             p += idSize + (version ? 2 : 0) + 2;
             const std::uint64_t base = getN(file, p, baseSize);
             p += baseSize;
@@ -75,7 +77,7 @@ std::vector<Extent> extents(const std::string& file)
             p += 2;
             for (std::uint64_t e = 0; e < extentCount; ++e) {
                 p += indexSize;
-                all.push_back({item, p, p + offsetSize, offsetSize, lengthSize, base});
+                all.push_back({item, method, p, p + offsetSize, offsetSize, lengthSize, base});
                 p += offsetSize + lengthSize;
             }
         }
@@ -141,6 +143,30 @@ std::string withGridOfTiles(std::string heif, std::uint32_t width, std::uint32_t
                 break;
             }
         break;
+    }
+    return heif;
+}
+
+std::string withGridCanvas(std::string heif, std::uint32_t width, std::uint32_t height)
+{
+    for (std::size_t box : boxesNamed(heif, "infe")) {
+        const int version = std::uint8_t(heif[box + 8]);
+        const std::size_t typeAt = box + 12 + (version >= 3 ? 4 : 2) + 2;
+        if (heif.compare(typeAt, 4, "grid") != 0)
+            continue;
+        const std::uint32_t item = version >= 3 ? get32(heif, box + 12) : std::uint32_t(getN(heif, box + 12, 2));
+        const std::vector<std::size_t> idat = boxesNamed(heif, "idat");
+        for (const Extent& e : extents(heif)) {
+            if (e.item != item || (e.method == 1 && idat.empty()))
+                continue;
+            const std::size_t data =
+                e.base + getN(heif, e.offsetAt, e.offsetSize) + (e.method == 1 ? idat.front() + 8 : 0);
+            // Its rows and columns kept; its sides in place, 16 or 32 bits as they are.
+            const int side = (heif[data + 1] & 1) ? 4 : 2;
+            putN(heif, data + 4, side, width);
+            putN(heif, data + 4 + side, side, height);
+            return heif;
+        }
     }
     return heif;
 }

@@ -22,6 +22,10 @@ std::string withForgedItemSizes(std::string heif);
 // A HEIF whose first coded image is made a grid of 256 x 256 tiles (the
 // most its header can claim), `width` x `height` large, with no tile there.
 std::string withGridOfTiles(std::string heif, std::uint32_t width, std::uint32_t height);
+// A HEIF whose grid (heif-enc makes one of a small picture) claims a
+// canvas of `width` x `height` (at most 65535 where its sides are 16-bit),
+// its tiles left as they are.
+std::string withGridCanvas(std::string heif, std::uint32_t width, std::uint32_t height);
 // A bare JPEG XL codestream of `width` x `height` pixels that ends after its header.
 std::string jxlClaiming(std::uint32_t width, std::uint32_t height);
 

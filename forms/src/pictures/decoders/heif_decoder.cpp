@@ -9,7 +9,7 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
-#include "pictures/decoders/heif_primary_item.h"
+#include "pictures/decoders/heif_boxes.h"
 #include "pictures/decoders/rgba_in_place.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
@@ -100,30 +100,36 @@ struct OptionsFree {
 HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::string description)
     : source_{fd, fileSize}, kind_(std::move(kind)), description_(std::move(description))
 {
-    context_ = heif_context_alloc();
+    context_.reset(heif_context_alloc());
     if (!context_)
         raise(ErrorCode::OutOfMemory, description_);
     // No side past the runtime's own bound; libheif checks each image's
     // claimed size against it before it allocates that image.
-    heif_context_set_maximum_image_size_limit(context_, maxPictureSide);
-    heif_error error = heif_context_read_from_reader(context_, &fileReader, &source_, nullptr);
+    heif_context_set_maximum_image_size_limit(context_.get(), maxPictureSide);
+    heif_error error = heif_context_read_from_reader(context_.get(), &fileReader, &source_, nullptr);
     if (error.code != heif_error_Ok)
         refuse(error);
-    error = heif_context_get_primary_image_handle(context_, &primary_);
+    heif_image_handle* primary = nullptr;
+    error = heif_context_get_primary_image_handle(context_.get(), &primary);
+    primary_.reset(primary);
     if (error.code != heif_error_Ok)
         refuse(error);
-    size_ = QSize(heif_image_handle_get_width(primary_), heif_image_handle_get_height(primary_));
-    alpha_ = heif_image_handle_has_alpha_channel(primary_);
-    bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_),
-                               heif_image_handle_get_chroma_bits_per_pixel(primary_)});
+    size_ = QSize(heif_image_handle_get_width(primary_.get()), heif_image_handle_get_height(primary_.get()));
+    // libheif allocates each item's picture whole as the item claims it (a
+    // grid's canvas, an alpha plane), whatever the primary image's own size:
+    // every claim is held to the bounds before anything is decoded.
+    largest_ = heifLargestClaim(fd, fileSize);
+    if (largest_.pixels()) {
+        checkSize(std::int64_t(largest_.width), std::int64_t(largest_.height), description_);
+        checkDensity(std::int64_t(largest_.width), std::int64_t(largest_.height), fileSize, description_);
+    }
+    alpha_ = heif_image_handle_has_alpha_channel(primary_.get());
+    bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_.get()),
+                               heif_image_handle_get_chroma_bits_per_pixel(primary_.get())});
 }
 
-HeifDecoder::~HeifDecoder()
-{
-    if (primary_)
-        heif_image_handle_release(primary_);
-    heif_context_free(context_);
-}
+void HeifDecoder::Free::operator()(heif_context* context) const { heif_context_free(context); }
+void HeifDecoder::Free::operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
 
 void HeifDecoder::refuse(const heif_error& error) const
 {
@@ -146,7 +152,8 @@ void HeifDecoder::refuse(const heif_error& error) const
 // RGBA pixels it converts them into, which become the picture.
 std::uint64_t HeifDecoder::bytesDecodedWhole() const
 {
-    const std::uint64_t pixels = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
+    const std::uint64_t pixels = std::max(
+        largest_.pixels(), std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0)));
     const std::uint64_t sampleBytes = bitsPerSample_ > 8 ? 2 : 1;
     // 4:2:0 holds half a sample of colour a pixel, 4:4:4 two: counted at
     // two, the files do not say which before they are decoded.
@@ -163,7 +170,7 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     options->strict_decoding = 1;
     heif_image* decoded = nullptr;
     const heif_error error =
-        heif_decode_image(primary_, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+        heif_decode_image(primary_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
     if (error.code == heif_error_Memory_allocation_error)
         raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     if (error.code != heif_error_Ok || !decoded)

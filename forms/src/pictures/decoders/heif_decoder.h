@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pictures/decoders/decoder.h"
+#include "pictures/decoders/heif_boxes.h"
 
 struct heif_context;
 struct heif_error;
@@ -26,7 +27,6 @@ public:
     // here; a fault in them, or an image of a coding not read, is the
     // runtime error naming `description`.
     HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::string description);
-    ~HeifDecoder() override;
     HeifDecoder(const HeifDecoder&) = delete;
     HeifDecoder& operator=(const HeifDecoder&) = delete;
 
@@ -51,9 +51,15 @@ private:
     Source source_;
     std::string kind_;
     std::string description_;
-    heif_context* context_ = nullptr;
-    heif_image_handle* primary_ = nullptr;
+    // Owned here, so that a constructor that refuses the file frees them.
+    struct Free {
+        void operator()(heif_context* context) const;
+        void operator()(heif_image_handle* handle) const;
+    };
+    std::unique_ptr<heif_context, Free> context_;
+    std::unique_ptr<heif_image_handle, Free> primary_;
     QSize size_;
+    ItemClaim largest_;
     bool alpha_ = false;
     int bitsPerSample_ = 8;
 };

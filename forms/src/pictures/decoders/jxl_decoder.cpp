@@ -32,15 +32,15 @@ std::string endsEarly()
 JxlDecoder::JxlDecoder(int fd, std::uint64_t fileSize, std::string description)
     : fd_(fd), fileSize_(fileSize), description_(std::move(description))
 {
-    decoder_ = JxlDecoderCreate(nullptr);
+    decoder_.reset(JxlDecoderCreate(nullptr));
     if (!decoder_)
         raise(ErrorCode::OutOfMemory, description_);
-    if (JxlDecoderSubscribeEvents(decoder_, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE)
+    if (JxlDecoderSubscribeEvents(decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE)
         != JXL_DEC_SUCCESS)
         refuse("JPEG XL");
     runUntil(JXL_DEC_BASIC_INFO);
     JxlBasicInfo info;
-    if (JxlDecoderGetBasicInfo(decoder_, &info) != JXL_DEC_SUCCESS)
+    if (JxlDecoderGetBasicInfo(decoder_.get(), &info) != JXL_DEC_SUCCESS)
         refuse("JPEG XL");
     // Sides past an int are past the bounds too, and told as such.
     size_ = QSize(int(std::min<std::uint32_t>(info.xsize, 1u << 30)), int(std::min<std::uint32_t>(info.ysize, 1u << 30)));
@@ -49,7 +49,7 @@ JxlDecoder::JxlDecoder(int fd, std::uint64_t fileSize, std::string description)
     originalColours_ = info.uses_original_profile;
 }
 
-JxlDecoder::~JxlDecoder() { JxlDecoderDestroy(decoder_); }
+void JxlDecoder::Free::operator()(JxlDecoderStruct* decoder) const { JxlDecoderDestroy(decoder); }
 
 void JxlDecoder::refuse(const std::string& why) const
 {
@@ -58,11 +58,13 @@ void JxlDecoder::refuse(const std::string& why) const
 
 void JxlDecoder::giveMoreInput()
 {
-    const std::size_t unused = inputHeld_ ? JxlDecoderReleaseInput(decoder_) : 0;
+    const std::size_t unused = inputHeld_ ? JxlDecoderReleaseInput(decoder_.get()) : 0;
     if (readTo_ >= fileSize_)
         refuse(endsEarly());
-    std::memmove(input_.data(), input_.data() + (inputHeld_ - unused), unused);
-    // libjxl took nothing of what it holds: it needs one piece whole.
+    if (unused)
+        std::memmove(input_.data(), input_.data() + (inputHeld_ - unused), unused);
+    // At first, or where libjxl took nothing of what it holds: it needs one
+    // piece whole.
     if (unused == input_.size())
         input_.resize(std::size_t(std::min<std::uint64_t>(fileSize_, std::max(inputStep, 2 * input_.size()))));
     const std::size_t got = readAt(fd_, input_.data() + unused, input_.size() - unused, readTo_);
@@ -72,13 +74,13 @@ void JxlDecoder::giveMoreInput()
     inputHeld_ = unused + got;
     // The input is never closed: a file cut short then leaves libjxl asking
     // for more, which is told as such, not as a broken codestream.
-    JxlDecoderSetInput(decoder_, input_.data(), inputHeld_);
+    JxlDecoderSetInput(decoder_.get(), input_.data(), inputHeld_);
 }
 
 int JxlDecoder::runUntil(int event)
 {
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder_);
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder_.get());
         if (status == JXL_DEC_NEED_MORE_INPUT) {
             giveMoreInput();
             continue;
@@ -99,7 +101,7 @@ int JxlDecoder::runUntil(int event)
                 srgb.primaries = JXL_PRIMARIES_SRGB;
                 srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
                 srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
-                JxlDecoderSetPreferredColorProfile(decoder_, &srgb);
+                JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb);
             }
             continue;
         }
@@ -123,11 +125,11 @@ QImage JxlDecoder::decode(const DecodeRequest& request)
     runUntil(JXL_DEC_NEED_IMAGE_OUT_BUFFER);
     const QSize shown = turned_ ? size_.transposed() : size_;
     std::size_t needed = 0;
-    if (JxlDecoderImageOutBufferSize(decoder_, &format, &needed) != JXL_DEC_SUCCESS
+    if (JxlDecoderImageOutBufferSize(decoder_.get(), &format, &needed) != JXL_DEC_SUCCESS
         || needed != std::size_t(shown.width()) * std::size_t(shown.height()) * 4)
         refuse("JPEG XL");
     QImage image = requirePixels(QImage(shown, QImage::Format_RGBA8888), shown, description_);
-    if (JxlDecoderSetImageOutBuffer(decoder_, &format, image.bits(), needed) != JXL_DEC_SUCCESS)
+    if (JxlDecoderSetImageOutBuffer(decoder_.get(), &format, image.bits(), needed) != JXL_DEC_SUCCESS)
         refuse("JPEG XL");
     runUntil(JXL_DEC_FULL_IMAGE);
     // The pixels stay where libjxl wrote them, made the runtime's form there.

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,6 @@ public:
     // The file open on `fd`, `fileSize` bytes long; its header is read here,
     // and a fault in it is the runtime error naming `description`.
     JxlDecoder(int fd, std::uint64_t fileSize, std::string description);
-    ~JxlDecoder() override;
     JxlDecoder(const JxlDecoder&) = delete;
     JxlDecoder& operator=(const JxlDecoder&) = delete;
 
@@ -43,7 +43,11 @@ private:
     int fd_;
     std::uint64_t fileSize_;
     std::string description_;
-    JxlDecoderStruct* decoder_ = nullptr;
+    // Owned here, so that a constructor that refuses the file frees it.
+    struct Free {
+        void operator()(JxlDecoderStruct* decoder) const;
+    };
+    std::unique_ptr<JxlDecoderStruct, Free> decoder_;
     std::vector<std::uint8_t> input_;
     std::size_t inputHeld_ = 0;
     std::uint64_t readTo_ = 0;

@@ -1,4 +1,4 @@
-#include "pictures/decoders/heif_primary_item.h"
+#include "pictures/decoders/heif_boxes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -130,6 +130,121 @@ std::string heifPrimaryCoding(int fd, std::uint64_t fileSize)
             return true;
         });
     return derived(own) ? firstCoded : own;
+}
+
+ItemClaim heifLargestClaim(int fd, std::uint64_t fileSize)
+{
+    const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
+    const unsigned char* bytes = meta.data();
+    ItemClaim largest;
+    const auto claim = [&](std::uint64_t width, std::uint64_t height) {
+        if (width * height > largest.pixels() || largest.pixels() == 0)
+            largest = {width, height};
+    };
+    std::optional<Box> itemInfo, locations, data;
+    eachChild(bytes, 0, meta.size(), [&](const Box& box) {
+        if (box.type == "iinf")
+            itemInfo = box;
+        else if (box.type == "iloc")
+            locations = box;
+        else if (box.type == "idat")
+            data = box;
+        else if (box.type == "iprp")
+            eachChild(bytes, box.body, box.end, [&](const Box& properties) {
+                if (properties.type == "ipco")
+                    eachChild(bytes, properties.body, properties.end, [&](const Box& property) {
+                        if (property.type == "ispe" && property.end - property.body >= 12)
+                            claim(bigEndian32(bytes + property.body + 4), bigEndian32(bytes + property.body + 8));
+                        return true;
+                    });
+                return true;
+            });
+        return true;
+    });
+    if (!itemInfo || !locations)
+        return largest;
+
+    // The items whose data holds a canvas size: grids and overlays.
+    std::vector<std::pair<std::uint32_t, bool>> canvases;  // the item, whether an overlay
+    const std::uint64_t first = itemInfo->body + (bytes[itemInfo->body] == 0 ? 6 : 8);
+    if (first <= itemInfo->end)
+        eachChild(bytes, first, itemInfo->end, [&](const Box& entry) {
+            const unsigned char* p = bytes + entry.body;
+            if (entry.type != "infe" || entry.end - entry.body < 12 || p[0] < 2)
+                return true;
+            const bool wide = p[0] >= 3;
+            if (wide && entry.end - entry.body < 14)
+                return true;
+            const std::string type(reinterpret_cast<const char*>(p + (wide ? 10 : 8)), 4);
+            if (type == "grid" || type == "iovl")
+                canvases.emplace_back(wide ? bigEndian32(p + 4) : bigEndian16(p + 4), type == "iovl");
+            return true;
+        });
+    if (canvases.empty())
+        return largest;
+
+    // The first extent of each such item, from the item locations.
+    const unsigned char* p = bytes + locations->body;
+    const unsigned char* end = bytes + locations->end;
+    const auto need = [&](std::uint64_t n) { return std::uint64_t(end - p) >= n; };
+    const auto number = [&](int size) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i)
+            v = v << 8 | *p++;
+        return v;
+    };
+    if (!need(8))
+        return largest;
+    const int version = p[0];
+    p += 4;
+    const int offsetSize = p[0] >> 4, lengthSize = p[0] & 15, baseSize = p[1] >> 4,
+              indexSize = version >= 1 ? p[1] & 15 : 0;
+    p += 2;
+    const int idSize = version >= 2 ? 4 : 2;
+    if (!need(idSize))
+        return largest;
+    const std::uint64_t count = number(idSize);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!need(idSize + (version >= 1 ? 2 : 0) + 2 + baseSize + 2))
+            break;
+        const auto item = std::uint32_t(number(idSize));
+        const int method = version >= 1 ? int(number(2) & 15) : 0;
+        p += 2;  // the data reference
+        const std::uint64_t base = number(baseSize);
+        const std::uint64_t extents = number(2);
+        if (!need(extents * std::uint64_t(indexSize + offsetSize + lengthSize)))
+            break;
+        std::uint64_t offset = 0;
+        for (std::uint64_t e = 0; e < extents; ++e) {
+            p += indexSize;
+            const std::uint64_t at = number(offsetSize);
+            number(lengthSize);
+            if (e == 0)
+                offset = base + at;
+        }
+        const auto canvas = std::find_if(canvases.begin(), canvases.end(),
+                                         [&](const auto& c) { return c.first == item; });
+        if (canvas == canvases.end() || extents == 0)
+            continue;
+        // Version, flags, (an overlay's fill colour,) then the sides in 16 or 32 bits.
+        unsigned char head[20] = {};
+        const std::size_t skip = canvas->second ? 2 + 8 : 4;
+        std::size_t got = 0;
+        if (method == 1 && data && offset < data->end - data->body) {
+            got = std::size_t(std::min<std::uint64_t>(sizeof head, data->end - data->body - offset));
+            std::copy(bytes + data->body + offset, bytes + data->body + offset + got, head);
+        } else if (method == 0) {
+            got = readAt(fd, head, sizeof head, offset);
+        }
+        const bool wideSides = got >= 2 && (head[1] & 1);
+        if (got < skip + (wideSides ? 8 : 4))
+            continue;
+        if (wideSides)
+            claim(bigEndian32(head + skip), bigEndian32(head + skip + 4));
+        else
+            claim(bigEndian16(head + skip), bigEndian16(head + skip + 2));
+    }
+    return largest;
 }
 
 std::string heifCodingName(const std::string& itemType)
