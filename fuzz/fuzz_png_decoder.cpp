@@ -2,8 +2,8 @@
 // asked for: whole (with libpng on the second core), reduced as it is read
 // (on one core) and its corner. Whatever the bytes: no memory error, no
 // hang, one verdict on every route, and where the picture is read, the
-// reduced one is the whole one's block means and the corner is the whole
-// one's corner.
+// reduced one is the whole one's block means (unless its colours are
+// converted, after reducing) and the corner is the whole one's corner.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,13 +44,15 @@ bool withinBounds(const std::uint8_t* data, std::size_t size)
 struct Verdict {
     QImage image;
     std::optional<RuntimeError> error;
+    bool coloursDescribed = false;
 };
 
 Verdict read(int fd, std::size_t size, const DecodeRequest& request, PngDecoder::Cores cores)
 {
     try {
         PngDecoder decoder(fd, size, "h.png", cores);
-        return {decoder.decode(request), std::nullopt};
+        QImage image = decoder.decode(request);
+        return {image, std::nullopt, !decoder.colours().icc.isEmpty() || decoder.colours().cicp};
     } catch (const RuntimeError& e) {
         return {QImage(), e};
     }
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RowReducer reducer(means, shown.width(), shown.height(), reduction);
         for (int y = 0; y < shown.height(); ++y)
             reducer.addRow(reinterpret_cast<const std::uint32_t*>(whole.image.constScanLine(y)), y);
-        if (means != reduced.image)
+        if (means != reduced.image && !whole.coloursDescribed)
             std::abort();
         // The file was read whole: its corner is read as far as it reaches.
         const QSize corner(shown.width() / 2 + 1, shown.height() / 2 + 1);

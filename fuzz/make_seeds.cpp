@@ -3,6 +3,7 @@
 // fuzzer starts inside every decoder; and those of fuzz_png_decoder, a PNG
 // of each kind of pixel. Usage: make_fuzz_seeds <pictures folder> <png folder>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -105,6 +106,11 @@ int main(int argc, char** argv)
     put(pngs, "grey.png", encoded(image.convertToFormat(QImage::Format_Grayscale8), "PNG"));
     put(pngs, "palette.png", encoded(image.convertToFormat(QImage::Format_Indexed8), "PNG"));
     put(pngs, "rgb16.png", encoded(image.convertToFormat(QImage::Format_RGBX64), "PNG"));
+    // Colour profiles, read by lcms2: one of a matrix and curves, with alpha.
+    QImage tagged = image;
+    tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    put(pngs, "adobe_rgb.png", encoded(tagged, "PNG"));
+    put(folder, "tiff_adobe_rgb.bmp", encoded(tagged, "TIFF"));
     put(folder, "jpeg.bmp", encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG"));
     // HEIF and AVIF of each kind the encoders make small, and forged ones
     // that reach the checks; JPEG XL of each mode.

@@ -8,6 +8,7 @@ RUN_PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev zlib1g-dev
   libheif-dev libjxl-dev  # HEIF and AVIF (with their HEVC and AV1 decoders), JPEG XL
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
+  liblcms2-dev  # pictures' colour profiles
   fontconfig fonts-dejavu-core
 )
 # The tests, benchmarks and screenshots besides.
@@ -20,6 +21,7 @@ TEST_PACKAGES=(
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks
   dpkg-dev file lintian           # building the Debian package and checking it
   appstream man-db                # checking its software-centre entries and manuals
+  liblcms2-utils colord-data libgs-common  # colour references: lcms2's own converter, ICC profiles
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Only scripts/bench-pictures: the programs it measures beside the viewers,

@@ -19,6 +19,7 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
+#include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/row_pipe.h"
 #include "pictures/huge_page_image.h"
 #include "pictures/picture_claims.h"
@@ -41,6 +42,8 @@ constexpr png_uint_32 chunksKept = 256;
 // Chunks that tell nothing about the pixels: passed over (their CRCs
 // still read) rather than stored, so that thousands of them cost nothing.
 constexpr png_byte chunksPassedOver[] = "tEXt\0zTXt\0iTXt\0sPLT";
+// Colour code points, which libpng does not know: kept as an unknown chunk.
+constexpr png_byte codePointsChunk[] = "cICP";
 
 }  // namespace
 
@@ -138,12 +141,13 @@ void premultiply(std::uint32_t* row, int width)
 }
 
 // The first `width` pixels of a row as libpng gives it, as RGB32 or
-// premultiplied ARGB32.
-void convertRow(PngDecoder::RowForm form, bool alpha, const unsigned char* in, std::uint32_t* out, int width)
+// ARGB32, premultiplied or not.
+void convertRow(PngDecoder::RowForm form, bool premultiplied, const unsigned char* in, std::uint32_t* out,
+                int width)
 {
     switch (form) {
     case PngDecoder::RowForm::Bgra:
-        if (alpha)
+        if (premultiplied)
             for (int x = 0; x < width; ++x)
                 out[x] = qPremultiply(reinterpret_cast<const std::uint32_t*>(in)[x]);
         else
@@ -154,8 +158,12 @@ void convertRow(PngDecoder::RowForm form, bool alpha, const unsigned char* in, s
             out[x] = 0xff000000u | std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
         return;
     case PngDecoder::RowForm::Rgba:
-        for (int x = 0; x < width; ++x, in += 4)
-            out[x] = qPremultiply(qRgba(in[0], in[1], in[2], in[3]));
+        if (premultiplied)
+            for (int x = 0; x < width; ++x, in += 4)
+                out[x] = qPremultiply(qRgba(in[0], in[1], in[2], in[3]));
+        else
+            for (int x = 0; x < width; ++x, in += 4)
+                out[x] = qRgba(in[0], in[1], in[2], in[3]);
         return;
     }
 }
@@ -167,7 +175,7 @@ void convertRow(PngDecoder::RowForm form, bool alpha, const unsigned char* in, s
 // libpng's own part, inflating and unfiltering, is most of the work. False
 // where libpng found a fault.
 template <typename Into, typename Then>
-bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, bool alpha, std::size_t rowBytes,
+bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, bool premultiplied, std::size_t rowBytes,
               int rows, int width, bool toTheEnd, Into into, Then then)
 {
     png_structp png = r.png;
@@ -178,7 +186,7 @@ bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, boo
         return underLibpng(png, [&] {
             for (int y = 0; y < rows; ++y) {
                 png_read_row(png, row, nullptr);
-                convertRow(form, alpha, row, into(y), width);
+                convertRow(form, premultiplied, row, into(y), width);
                 then(y);
             }
             if (toTheEnd)
@@ -209,13 +217,38 @@ bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, boo
         if (written <= y)
             break;  // a fault
         for (; y < written; ++y) {
-            convertRow(form, alpha, pipe.row(y), into(y), width);
+            convertRow(form, premultiplied, pipe.row(y), into(y), width);
             then(y);
         }
         pipe.taken(y);
     }
     pipe.leave();
     return decoded.get();
+}
+
+// What the chunks before the image data say of its colours: cICP first,
+// then iCCP, as PNG orders them; an sRGB chunk, or nothing, is sRGB.
+// Gamma and chromaticities alone (gAMA, cHRM) are left as sRGB: the
+// writers that set them mostly mean sRGB, and a change of a level or two
+// in every such picture would show more than it corrects.
+ColourDescription coloursOf(png_structp png, png_infop info)
+{
+    ColourDescription colours;
+    png_unknown_chunkp chunks = nullptr;
+    const int count = png_get_unknown_chunks(png, info, &chunks);
+    for (int i = 0; i < count; ++i) {
+        const png_unknown_chunk& chunk = chunks[i];
+        // Only RGB code points (matrix 0) describe a PNG's pixels.
+        if (std::memcmp(chunk.name, codePointsChunk, 4) == 0 && chunk.size == 4 && chunk.data[2] == 0)
+            colours.cicp = CodePoints{chunk.data[0], chunk.data[1], chunk.data[2], chunk.data[3] != 0};
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+        colours.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+    return colours;
 }
 
 }  // namespace
@@ -248,6 +281,7 @@ void PngDecoder::start()
     png_set_chunk_malloc_max(png, chunkLimit);
     png_set_chunk_cache_max(png, chunksKept);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, chunksPassedOver, 4);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, codePointsChunk, 1);
     // A stream whose header claims a smaller window than its data uses is
     // read, as Qt's reader reads it.
     png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
@@ -256,8 +290,13 @@ void PngDecoder::start()
 
     const bool read = underLibpng(png, [&] {
         png_read_info(png, info);
+        colours_ = coloursOf(png, info);
         const int colour = png_get_color_type(png, info);
         alpha_ = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+        // Colours with alpha are converted before they are premultiplied,
+        // where the picture is not reduced: premultiplied, the colours of
+        // translucent pixels are too coarse for a steep profile.
+        straightFirst_ = alpha_ && (colours_.cicp || !colours_.icc.isEmpty());
         interlaced_ = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
         // 8-bit RGB and RGBA rows come as they are stored, and are
         // converted as they are taken (see readRows); every other kind of
@@ -298,24 +337,39 @@ QImage PngDecoder::decode(const DecodeRequest& request)
     if (reading_->used)
         start();
     reading_->used = true;
+    QImage image = read(request);
+    convertToSrgb(image, colours_);
+    if (image.format() == QImage::Format_ARGB32) {
+        for (int y = 0; y < image.height(); ++y)
+            premultiply(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), image.width());
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image;
+}
+
+QImage PngDecoder::read(const DecodeRequest& request)
+{
     if (request.corner.isValid())
         return request.corner.isEmpty() ? QImage() : readCorner(request.corner.boundedTo(size_));
     const Reduction reduction = request.reduction.within(size_);
     if (interlaced_)
-        return reduced(readWhole(reduction.none()), reduction, description_);
+        return reduced(readWhole(reduction.none(), straightFirst_ && reduction.none()), reduction, description_);
     if (reduction.none())
-        return readWhole(true);
+        return readWhole(true, straightFirst_);
     return readReduced(reduction);
 }
 
-QImage PngDecoder::readWhole(bool longLived)
+QImage PngDecoder::readWhole(bool longLived, bool straight)
 {
-    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const bool premultiplied = alpha_ && !straight;
+    const QImage::Format format = !alpha_        ? QImage::Format_RGB32
+                                  : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                  : QImage::Format_ARGB32;
     QImage image = requirePixels(longLived ? newImage(size_, format) : QImage(size_, format), size_, description_);
     const int width = size_.width(), height = size_.height();
     if (!interlaced_) {
         if (!readRows(
-                *reading_, cores_, form_, alpha_, rowBytes(), height, width, true,
+                *reading_, cores_, form_, premultiplied, rowBytes(), height, width, true,
                 [&](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }, [](int) {}))
             refuse();
         return image;
@@ -331,7 +385,7 @@ QImage PngDecoder::readWhole(bool longLived)
             png_read_end(png, info);
         }))
         refuse();
-    if (alpha_)
+    if (premultiplied)
         for (int y = 0; y < height; ++y)
             premultiply(reinterpret_cast<std::uint32_t*>(rowPointers[y]), width);
     return image;
@@ -341,15 +395,18 @@ QImage PngDecoder::readCorner(QSize corner)
 {
     if (interlaced_) {
         // Its first rows are not whole before its last pass is read.
-        const QImage whole = readWhole(false);
+        const QImage whole = readWhole(false, straightFirst_);
         return whole.copy(QRect(QPoint(0, 0), corner));
     }
-    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const bool premultiplied = alpha_ && !straightFirst_;
+    const QImage::Format format = !alpha_        ? QImage::Format_RGB32
+                                  : premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                  : QImage::Format_ARGB32;
     QImage image = requirePixels(newImage(corner, format), corner, description_);
     // Only the rows the corner shows: the file was read whole once before
     // a corner of it is asked for, and had its verdict then.
     if (!readRows(
-            *reading_, cores_, form_, alpha_, rowBytes(), corner.height(), corner.width(), false,
+            *reading_, cores_, form_, premultiplied, rowBytes(), corner.height(), corner.width(), false,
             [&](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)); }, [](int) {}))
         refuse();
     return image;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "pictures/colour/colour_description.h"
 #include "pictures/decoders/decoder.h"
 
 namespace forms {
@@ -37,6 +38,9 @@ public:
     }
     std::string kind() const override { return interlaced_ ? "interlaced PNG" : "PNG"; }
     QImage decode(const DecodeRequest& request) override;
+    // What the file says of its colours (the pixels decode() gives are
+    // converted from them to sRGB).
+    const ColourDescription& colours() const { return colours_; }
 
     // libpng's state for one reading of the file, from its first byte.
     struct Reading;
@@ -45,7 +49,10 @@ public:
 
 private:
     void start();
-    QImage readWhole(bool longLived);
+    // The pixels asked for, as the file stores their colours.
+    QImage read(const DecodeRequest& request);
+    // `straight`: with alpha, not premultiplied yet.
+    QImage readWhole(bool longLived, bool straight);
     QImage readCorner(QSize corner);
     QImage readReduced(Reduction reduction);
     std::size_t rowBytes() const;  // of a row as libpng gives it
@@ -61,6 +68,8 @@ private:
     bool interlaced_ = false;
     bool alpha_ = false;
     RowForm form_ = RowForm::Bgra;
+    ColourDescription colours_;  // its cICP and iCCP chunks
+    bool straightFirst_ = false;
 };
 
 }  // namespace forms

@@ -1,5 +1,7 @@
 #include "pictures/decoders/qt_decoder.h"
 
+#include <QColorSpace>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
+#include "pictures/colour/to_srgb.h"
 #include "pictures/huge_page_image.h"
 #include "pictures/messages.h"
 #include "pictures/picture_claims.h"
@@ -143,6 +146,7 @@ QImage QtDecoder::read(QSize scaled)
     }
     // A decoder that did not tell its size first is held to the bounds now.
     checkSize(image.width(), image.height(), description_);
+    icc_ = image.colorSpace().iccProfile();
     const QImage::Format format = keptFormat(image);
     return requirePixels(std::move(image).convertToFormat(format), image.size(), description_);
 }
@@ -177,12 +181,25 @@ QImage QtDecoder::decode(const DecodeRequest& request)
         const QSize kept = shown.boundedTo(request.corner);
         if (kept != shown)
             reader_.setClipRect(storedPartOf(size_, kept, reader_.transformation()));
-        return read();
+        QImage image = read();
+        shownInSrgb(image);
+        return image;
     }
     QImage image = read();
     if (request.corner.isValid())
-        return image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
-    return reduced(std::move(image), request.reduction, description_);
+        image = image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
+    else
+        image = reduced(std::move(image), request.reduction, description_);
+    shownInSrgb(image);
+    return image;
+}
+
+// TIFF and WebP pictures in sRGB, from the profile the reader found (JPEG
+// is converted by its own decoder; GIF and BMP carry none that is used).
+void QtDecoder::shownInSrgb(QImage& image) const
+{
+    if (format_ == "tiff" || format_ == "webp")
+        convertToSrgb(image, {icc_, {}});
 }
 
 }  // namespace forms

@@ -34,12 +34,14 @@ protected:
     QImage read(QSize scaled = QSize());
     // The runtime error in the decoder's own words.
     [[noreturn]] void refused();
+    void shownInSrgb(QImage& image) const;
 
     QImageReader reader_;
     std::string format_;
     std::string description_;
     int fd_;
     QSize size_;
+    QByteArray icc_;  // the profile the reader found, as the file stores it
 };
 
 }  // namespace forms
