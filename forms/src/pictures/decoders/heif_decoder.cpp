@@ -9,6 +9,7 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
+#include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/heif_boxes.h"
 #include "pictures/decoders/rgba_in_place.h"
 #include "pictures/picture_claims.h"
@@ -94,6 +95,28 @@ const heif_reader fileReader = {1, positionOf, readFrom, seekTo, growTo};
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
+
+// What the primary image says of its colours: its ICC profile where it has
+// one (it describes the RGB that libheif's conversion gives), else its nclx
+// code points.
+ColourDescription coloursOf(const heif_image_handle* handle)
+{
+    ColourDescription colours;
+    const std::size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0) {
+        colours.icc.resize(qsizetype(iccSize));
+        if (heif_image_handle_get_raw_color_profile(handle, colours.icc.data()).code != heif_error_Ok)
+            colours.icc.clear();
+        return colours;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        colours.cicp = CodePoints{int(nclx->color_primaries), int(nclx->transfer_characteristics),
+                                  int(nclx->matrix_coefficients), nclx->full_range_flag != 0};
+        heif_nclx_color_profile_free(nclx);
+    }
+    return colours;
+}
 
 }  // namespace
 
@@ -191,11 +214,13 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     QImage image(pixels, got.width(), got.height(), stride,
                  alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
                  [](void* held) { heif_image_release(static_cast<heif_image*>(held)); }, decoded);
+    // Colours to sRGB on the pixels kept, once they are reduced or cut.
     if (request.corner.isValid())
-        return image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
-    if (request.reduction.none())
-        return image;
-    return reduced(std::move(image), request.reduction, description_);
+        image = image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
+    else if (!request.reduction.none())
+        image = reduced(std::move(image), request.reduction, description_);
+    convertToSrgb(image, coloursOf(primary_.get()));
+    return image;
 }
 
 }  // namespace forms

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/translation.h"
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "pictures/buffered_file.h"
+#include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/rgba_in_place.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
@@ -25,6 +27,34 @@ constexpr std::size_t inputStep = 1 << 20;
 std::string endsEarly()
 {
     return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete"));
+}
+
+// H.273's number for libjxl's primaries and white point, where it has one.
+std::optional<int> primariesOf(const JxlColorEncoding& e)
+{
+    if (e.white_point == JXL_WHITE_POINT_D65 && e.primaries == JXL_PRIMARIES_SRGB)
+        return 1;
+    if (e.white_point == JXL_WHITE_POINT_D65 && e.primaries == JXL_PRIMARIES_2100)
+        return 9;
+    if (e.white_point == JXL_WHITE_POINT_DCI && e.primaries == JXL_PRIMARIES_P3)
+        return 11;
+    if (e.white_point == JXL_WHITE_POINT_D65 && e.primaries == JXL_PRIMARIES_P3)
+        return 12;  // Display P3
+    return std::nullopt;
+}
+
+// libjxl numbers its named transfer functions as H.273 does.
+std::optional<int> transferOf(const JxlColorEncoding& e)
+{
+    switch (e.transfer_function) {
+    case JXL_TRANSFER_FUNCTION_709:
+    case JXL_TRANSFER_FUNCTION_LINEAR:
+    case JXL_TRANSFER_FUNCTION_SRGB:
+    case JXL_TRANSFER_FUNCTION_PQ:
+    case JXL_TRANSFER_FUNCTION_DCI:
+    case JXL_TRANSFER_FUNCTION_HLG: return int(e.transfer_function);
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -135,11 +165,38 @@ QImage JxlDecoder::decode(const DecodeRequest& request)
     // The pixels stay where libjxl wrote them, made the runtime's form there.
     rgbaToQtInPlace(image.bits(), image.width(), image.height(), std::size_t(image.bytesPerLine()), !alpha_);
     image.reinterpretAsFormat(alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Colours to sRGB on the pixels kept, once they are reduced or cut.
     if (request.corner.isValid())
-        return image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
-    if (request.reduction.none())
-        return image;
-    return reduced(std::move(image), request.reduction, description_);
+        image = image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
+    else if (!request.reduction.none())
+        image = reduced(std::move(image), request.reduction, description_);
+    convertToSrgb(image, pixelColours());
+    return image;
+}
+
+// What the pixels libjxl gave are in: sRGB where it converted them, else
+// the colours the file names (code points) or its ICC profile.
+ColourDescription JxlDecoder::pixelColours() const
+{
+    JxlColorEncoding encoding;
+    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding)
+            == JXL_DEC_SUCCESS
+        && encoding.color_space == JXL_COLOR_SPACE_RGB) {
+        const std::optional<int> primaries = primariesOf(encoding), transfer = transferOf(encoding);
+        if (primaries && transfer)
+            return {{}, CodePoints{*primaries, *transfer, 0, true}};
+    }
+    ColourDescription colours;
+    std::size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) == JXL_DEC_SUCCESS
+        && size > 0) {
+        colours.icc.resize(qsizetype(size));
+        if (JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                           reinterpret_cast<std::uint8_t*>(colours.icc.data()), size)
+            != JXL_DEC_SUCCESS)
+            colours.icc.clear();
+    }
+    return colours;
 }
 
 }  // namespace forms

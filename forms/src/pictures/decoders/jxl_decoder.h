@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/colour/colour_description.h"
 #include "pictures/decoders/decoder.h"
 
 struct JxlDecoderStruct;
@@ -39,6 +40,7 @@ private:
     int runUntil(int event);
     void giveMoreInput();
     [[noreturn]] void refuse(const std::string& why) const;
+    ColourDescription pixelColours() const;
 
     int fd_;
     std::uint64_t fileSize_;
