@@ -25,8 +25,9 @@ TEST_PACKAGES=(
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Only scripts/bench-pictures: the programs it measures beside the viewers,
-# an image viewer and a thumbnailer. Nothing else needs them.
-BENCH_PICTURES_PACKAGES=(feh libvips-tools)
+# two image viewers (eog reading HEIF through heif-gdk-pixbuf), a thumbnailer
+# and heif-enc. Nothing else needs them.
+BENCH_PICTURES_PACKAGES=(feh libvips-tools eog heif-gdk-pixbuf libheif-examples)
 
 ensure_packages() {
   local missing=() package
