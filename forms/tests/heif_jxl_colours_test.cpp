@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +67,8 @@ double meanDifference(const QImage& ours, const std::vector<Rgb>& expected)
 
 // A HEIC written through libheif's encoder with nclx code points: heif-enc
 // of Debian 12 writes none from a PNG.
-void writeHeicWithCodePoints(const std::string& path, const QImage& source, int primaries, int transfer)
+void writeHeicWithCodePoints(const std::string& path, const QImage& source, int primaries, int transfer, int matrix,
+                             bool fullRange)
 {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
@@ -86,8 +88,8 @@ void writeHeicWithCodePoints(const std::string& path, const QImage& source, int 
     heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
     heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(primaries));
     heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(transfer));
-    heif_nclx_color_profile_set_matrix_coefficients(nclx, 6);
-    nclx->full_range_flag = 1;
+    heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(matrix));
+    nclx->full_range_flag = fullRange ? 1 : 0;
     heif_image_set_nclx_color_profile(image, nclx);
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->output_nclx_profile = nclx;
@@ -117,11 +119,14 @@ TEST(HeifJxlColours, AProfileOrCodePointsAreHonouredAsTheReferenceConvertsThem)
         bool jxl = false;
         QByteArray shownThrough;  // what the reference's pixels are converted through; empty: as they are
         bool fromSource = false;  // the source's pixels are the reference (libjxl converts lossy ones itself)
+        std::array<int, 4> codePoints{};  // written through libheif's API: primaries, transfer, matrix, full range
     };
     const Row rows[] = {
         {"heic_adobe_rgb_profile", adobe, "heif-enc -q 95 -o", false, adobe},
         {"avif_prophoto_profile", proPhoto, "heif-enc -A -q 95 -o", false, proPhoto},
-        {"heic_display_p3_code_points", {}, "", false, displayP3()},
+        {"heic_display_p3_code_points", {}, "", false, displayP3(), false, {12, 13, 6, 1}},
+        // Its samples' range and matrix only: its colours are sRGB's.
+        {"heic_limited_range_bt709", {}, "", false, {}, false, {1, 13, 1, 0}},
         {"heic_untagged", {}, "heif-enc -q 95 -o", false, {}},
         {"jxl_lossless_adobe_rgb_profile", adobe, "cjxl -d 0", true, adobe},
         {"jxl_lossy_adobe_rgb_profile", adobe, "cjxl -d 0.3", true, adobe, true},
@@ -138,7 +143,8 @@ TEST(HeifJxlColours, AProfileOrCodePointsAreHonouredAsTheReferenceConvertsThem)
                           reference = at + "reference.png";
         ASSERT_TRUE(source.save(QString::fromStdString(png)));
         if (row.encoder.empty())
-            writeHeicWithCodePoints(file, source, 12, 13);
+            writeHeicWithCodePoints(file, source, row.codePoints[0], row.codePoints[1], row.codePoints[2],
+                                    row.codePoints[3] != 0);
         else
             ASSERT_EQ(run(row.jxl ? row.encoder + " " + png + " " + file : row.encoder + " " + file + " " + png), 0);
         ASSERT_EQ(run(row.jxl ? "djxl " + file + " " + reference : "heif-convert " + file + " " + reference), 0);

@@ -84,7 +84,10 @@ std::vector<unsigned char> metaBytes(int fd, std::uint64_t fileSize)
 
 }  // namespace
 
-std::string heifPrimaryCoding(int fd, std::uint64_t fileSize)
+namespace {
+
+// The primary item's own type (`wantOwn`), or its coding's.
+std::string primaryType(int fd, std::uint64_t fileSize, bool wantOwn)
 {
     const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
     const unsigned char* bytes = meta.data();
@@ -129,8 +132,10 @@ std::string heifPrimaryCoding(int fd, std::uint64_t fileSize)
                 firstCoded = type;
             return true;
         });
-    return derived(own) ? firstCoded : own;
+    return wantOwn ? own : derived(own) ? firstCoded : own;
 }
+
+}  // namespace
 
 ItemClaim heifLargestClaim(int fd, std::uint64_t fileSize)
 {
@@ -245,6 +250,53 @@ ItemClaim heifLargestClaim(int fd, std::uint64_t fileSize)
             claim(bigEndian16(head + skip), bigEndian16(head + skip + 2));
     }
     return largest;
+}
+
+std::string heifPrimaryCoding(int fd, std::uint64_t fileSize) { return primaryType(fd, fileSize, false); }
+
+bool heifPrimaryIsDerived(int fd, std::uint64_t fileSize)
+{
+    const std::string own = primaryType(fd, fileSize, true);
+    return own == "grid" || own == "iden" || own == "iovl";
+}
+
+CodedChroma heifCodedChroma(int fd, std::uint64_t fileSize)
+{
+    const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
+    const unsigned char* bytes = meta.data();
+    std::optional<CodedChroma> found;
+    bool agree = true;
+    const auto saw = [&](CodedChroma chroma) {
+        agree = agree && (!found || *found == chroma);
+        found = chroma;
+    };
+    eachChild(bytes, 0, meta.size(), [&](const Box& box) {
+        if (box.type != "iprp")
+            return true;
+        eachChild(bytes, box.body, box.end, [&](const Box& properties) {
+            if (properties.type != "ipco")
+                return true;
+            eachChild(bytes, properties.body, properties.end, [&](const Box& property) {
+                const unsigned char* p = bytes + property.body;
+                const std::uint64_t length = property.end - property.body;
+                if (property.type == "hvcC" && length >= 17) {
+                    static const CodedChroma byIdc[] = {CodedChroma::Monochrome, CodedChroma::Chroma420,
+                                                        CodedChroma::Chroma422, CodedChroma::Chroma444};
+                    saw(byIdc[p[16] & 3]);
+                } else if (property.type == "av1C" && length >= 3) {
+                    const bool mono = p[2] & 0x10, x = p[2] & 0x08, y = p[2] & 0x04;
+                    saw(mono ? CodedChroma::Monochrome
+                        : x && y ? CodedChroma::Chroma420
+                        : x      ? CodedChroma::Chroma422
+                                 : CodedChroma::Chroma444);
+                }
+                return true;
+            });
+            return true;
+        });
+        return true;
+    });
+    return found && agree ? *found : CodedChroma::Unknown;
 }
 
 std::string heifCodingName(const std::string& itemType)

@@ -26,6 +26,16 @@ ItemClaim heifLargestClaim(int fd, std::uint64_t fileSize);
 // do not say, or say it past the file's end.
 std::string heifPrimaryCoding(int fd, std::uint64_t fileSize);
 
+// Whether the primary image is made of others: a grid of tiles, a turned
+// copy, an overlay.
+bool heifPrimaryIsDerived(int fd, std::uint64_t fileSize);
+
+// How the coded images sample their colour, as their hvcC or av1C boxes
+// say, where all say the same: libheif converts what it is not asked for
+// as it is (a 4:2:0 image asked for with no chroma comes as 4:4:4).
+enum class CodedChroma { Unknown, Monochrome, Chroma420, Chroma422, Chroma444 };
+CodedChroma heifCodedChroma(int fd, std::uint64_t fileSize);
+
 // What a message calls the images of that type: "JPEG 2000", "VVC"; the
 // four characters themselves for a type it does not know.
 std::string heifCodingName(const std::string& itemType);

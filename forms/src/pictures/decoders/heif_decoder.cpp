@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/translation.h"
 #include "forms/error.h"
@@ -12,6 +14,8 @@
 #include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/heif_boxes.h"
 #include "pictures/decoders/rgba_in_place.h"
+#include "pictures/decoders/ycbcr_rows.h"
+#include "pictures/huge_page_image.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
 #include "pictures/row_reducer.h"
@@ -95,6 +99,9 @@ const heif_reader fileReader = {1, positionOf, readFrom, seekTo, growTo};
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
+struct ImageFree {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
 
 // What the primary image says of its colours: its ICC profile where it has
 // one (it describes the RGB that libheif's conversion gives), else its nclx
@@ -142,6 +149,8 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     // grid's canvas, an alpha plane), whatever the primary image's own size:
     // every claim is held to the bounds before anything is decoded.
     largest_ = heifLargestClaim(fd, fileSize);
+    chroma_ = heifCodedChroma(fd, fileSize);
+    grid_ = heifPrimaryIsDerived(fd, fileSize);
     if (largest_.pixels()) {
         checkSize(std::int64_t(largest_.width), std::int64_t(largest_.height), description_);
         checkDensity(std::int64_t(largest_.width), std::int64_t(largest_.height), fileSize, description_);
@@ -170,18 +179,28 @@ void HeifDecoder::refuse(const heif_error& error) const
     raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(error, kind_));
 }
 
-// What libheif holds at most: the coded samples (the codec's picture and
-// libheif's copy of it, or after a turn the turned copy), then those and the
-// RGBA pixels it converts them into, which become the picture.
+// What decoding holds at most: libheif's planes of the picture as coded
+// (twice while a turn copies them), the codec's own working memory, and
+// the pixels kept. libde265 holds about 3.6 times a picture's 4:2:0 planes
+// while it decodes one (265 MB on a 48-megapixel photo coded whole, beside
+// libheif's 73 MB); a grid's tiles are decoded a few at a time, for
+// little. Planes of a kind converted by libheif add its RGBA copy.
 std::uint64_t HeifDecoder::bytesDecodedWhole() const
 {
-    const std::uint64_t pixels = std::max(
-        largest_.pixels(), std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0)));
+    const std::uint64_t shown = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
+    const std::uint64_t pixels = std::max(largest_.pixels(), shown);
     const std::uint64_t sampleBytes = bitsPerSample_ > 8 ? 2 : 1;
-    // 4:2:0 holds half a sample of colour a pixel, 4:4:4 two: counted at
-    // two, the files do not say which before they are decoded.
-    const std::uint64_t samples = pixels * sampleBytes * (alpha_ ? 4 : 3);
-    return samples + std::max(samples, 4 * pixels);
+    // In half samples a pixel: 4:2:0 three, 4:4:4 six (also where unknown).
+    const std::uint64_t halves = chroma_ == CodedChroma::Monochrome  ? 2
+                                 : chroma_ == CodedChroma::Chroma420 ? 3
+                                 : chroma_ == CodedChroma::Chroma422 ? 4
+                                                                     : 6;
+    const std::uint64_t planes = pixels * sampleBytes * (halves + (alpha_ ? 2 : 0)) / 2;
+    const std::uint64_t codec = grid_ ? 0 : planes * 36 / 10;
+    const std::uint64_t kept = 4 * std::uint64_t(reductionFor(size_).of(size_).width())
+                               * std::uint64_t(reductionFor(size_).of(size_).height());
+    const std::uint64_t rgba = chroma_ == CodedChroma::Unknown ? 4 * pixels : 0;
+    return planes + std::max({planes, codec, rgba}) + kept;
 }
 
 QImage HeifDecoder::decode(const DecodeRequest& request)
@@ -190,6 +209,59 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     if (!options)
         raise(ErrorCode::OutOfMemory, description_);
     // Every fault in the file is refused, not patched over with a warning.
+    options->strict_decoding = 1;
+    // The planes as coded: they are converted here as the rows are kept,
+    // reduced or cut, where libheif would first make a whole RGBA copy (on
+    // a 48-megapixel photo 190 MB more).
+    const heif_chroma chroma = chroma_ == CodedChroma::Chroma420   ? heif_chroma_420
+                               : chroma_ == CodedChroma::Chroma422 ? heif_chroma_422
+                               : chroma_ == CodedChroma::Chroma444 ? heif_chroma_444
+                                                                   : heif_chroma_monochrome;
+    if (chroma_ == CodedChroma::Unknown)
+        return decodeThroughRgba(request);
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(
+        primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+        chroma, options.get());
+    if (error.code == heif_error_Memory_allocation_error)
+        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
+    if (error.code != heif_error_Ok || !decoded)
+        refuse(error);
+    const std::unique_ptr<heif_image, ImageFree> held(decoded);
+    std::optional<YcbcrRows> rows = YcbcrRows::of(decoded);
+    if (!rows)
+        return decodeThroughRgba(request);
+    if (QSize(rows->width(), rows->height()) != size_)
+        raise(ErrorCode::NotAPicture,
+              description_ + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "the image decoded is not the size the file gives")));
+    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image;
+    if (!request.corner.isValid() && !request.reduction.none()) {
+        image = requirePixels(QImage(request.reduction.of(size_), format), request.reduction.of(size_), description_);
+        RowReducer reducer(image, size_.width(), size_.height(), request.reduction);
+        std::vector<std::uint32_t> row(std::size_t(size_.width()));
+        for (int y = 0; y < size_.height(); ++y) {
+            rows->row(y, size_.width(), row.data());
+            reducer.addRow(row.data(), y);
+        }
+    } else {
+        const QSize kept = request.corner.isValid() ? request.corner.boundedTo(size_) : size_;
+        image = requirePixels(request.corner.isValid() ? QImage(kept, format) : newImage(kept, format), kept, description_);
+        for (int y = 0; y < kept.height(); ++y)
+            rows->row(y, kept.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    }
+    convertToSrgb(image, coloursOf(primary_.get()));
+    return image;
+}
+
+// The picture through libheif's own conversion to RGBA, for planes of a
+// kind not converted here.
+QImage HeifDecoder::decodeThroughRgba(const DecodeRequest& request)
+{
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        raise(ErrorCode::OutOfMemory, description_);
     options->strict_decoding = 1;
     heif_image* decoded = nullptr;
     const heif_error error =
@@ -208,8 +280,7 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
               description_ + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "the image decoded is not the size the file gives")));
     }
-    // The picture keeps libheif's pixels, made the runtime's own form where
-    // they are: a copy of a 48-megapixel photo would cost 190 MB more.
+    // The picture keeps libheif's pixels, made the runtime's own form where they are.
     rgbaToQtInPlace(pixels, got.width(), got.height(), std::size_t(stride), !alpha_);
     QImage image(pixels, got.width(), got.height(), stride,
                  alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,

@@ -47,6 +47,7 @@ public:
 private:
     // The runtime error for a fault libheif reports.
     [[noreturn]] void refuse(const heif_error& error) const;
+    QImage decodeThroughRgba(const DecodeRequest& request);
 
     Source source_;
     std::string kind_;
@@ -60,6 +61,8 @@ private:
     std::unique_ptr<heif_image_handle, Free> primary_;
     QSize size_;
     ItemClaim largest_;
+    CodedChroma chroma_ = CodedChroma::Unknown;
+    bool grid_ = false;  // the primary image made of others (a grid of tiles)
     bool alpha_ = false;
     int bitsPerSample_ = 8;
 };
