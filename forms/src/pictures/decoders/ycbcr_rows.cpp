@@ -110,7 +110,9 @@ void YcbcrRows::row(int y, int count, std::uint32_t* out) const
     const float chromaRange = fullRange_ ? top : 224 * scale;
     const float kg = 1 - kr_ - kb_;
     const float alphaTop = float((1 << alpha_.bits) - 1);
-    const auto level = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    // Rounded by adding a half: std::lround is a call per sample, a third
+    // of a 12-megapixel photo's conversion.
+    const auto level = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
     for (int x = 0; x < count; ++x) {
         float r, g, b;
         const float luma = (float(y_.sample(x, y)) - lumaOffset) / lumaRange;
