@@ -223,11 +223,12 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     const heif_error error = heif_decode_image(
         primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
         chroma, options.get());
+    // Freed also where libheif gives an image beside its error.
+    const std::unique_ptr<heif_image, ImageFree> held(decoded);
     if (error.code == heif_error_Memory_allocation_error)
         raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     if (error.code != heif_error_Ok || !decoded)
         refuse(error);
-    const std::unique_ptr<heif_image, ImageFree> held(decoded);
     std::optional<YcbcrRows> rows = YcbcrRows::of(decoded);
     if (!rows)
         return decodeThroughRgba(request);
@@ -266,6 +267,8 @@ QImage HeifDecoder::decodeThroughRgba(const DecodeRequest& request)
     heif_image* decoded = nullptr;
     const heif_error error =
         heif_decode_image(primary_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+    if (error.code != heif_error_Ok && decoded)
+        heif_image_release(decoded);
     if (error.code == heif_error_Memory_allocation_error)
         raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     if (error.code != heif_error_Ok || !decoded)
