@@ -16,6 +16,7 @@
 
 #include "bmp_file.h"
 #include "drive.h"
+#include "forged_pictures.h"
 #include "jpeg.h"
 
 namespace fs = std::filesystem;
@@ -119,15 +120,17 @@ void putJpegs(const fs::path& folder, const QImage& image)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <pictures folder> <png folder> <jpeg folder>\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <pictures folder> <png folder> <jpeg folder> <heif folder> <jxl folder>\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
-    const fs::path folder = argv[1], pngs = argv[2], jpegs = argv[3];
+    const fs::path folder = argv[1], pngs = argv[2], jpegs = argv[3], heifs = argv[4], jxls = argv[5];
     fs::create_directories(folder);
     fs::create_directories(pngs);
     fs::create_directories(jpegs);
+    fs::create_directories(heifs);
+    fs::create_directories(jxls);
 
     put(folder, "bmp1.bmp", bmpFile(5, 3, 1, false, index));
     put(folder, "bmp4.bmp", bmpFile(5, 3, 4, false, index));
@@ -158,6 +161,26 @@ int main(int argc, char** argv)
     put(pngs, "adobe_rgb.png", encoded(tagged, "PNG"));
     put(folder, "tiff_adobe_rgb.bmp", encoded(tagged, "TIFF"));
     put(folder, "jpeg.bmp", encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG"));
+    // HEIF and AVIF of each kind the encoders make small, and forged ones
+    // that reach the checks; JPEG XL of each mode.
+    const QImage photo = image.scaled(16, 12);
+    const std::string heic = support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "heif-enc -q 50");
+    put(heifs, "heic.heic", heic);
+    put(heifs, "heic_alpha.heic", support::encodedWith(photo, "heif-enc -q 50"));
+    put(heifs, "heic_lossless.heic", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32),
+                                                           "heif-enc -L -p chroma=444 --matrix_coefficients=0"));
+    put(heifs, "heic_10_bits.heic",
+        support::encodedWith(photo.convertToFormat(QImage::Format_RGBX64), "heif-enc -q 50 -b 10"));
+    put(heifs, "avif.avif", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "heif-enc -A -q 50"));
+    put(heifs, "avif_alpha.avif", support::encodedWith(photo, "heif-enc -A -q 50"));
+    put(heifs, "ispe_60000.heic", support::withIspe(heic, 60000, 60000));
+    put(heifs, "grid_of_65536.heic", support::withGridOfTiles(heic, 8192, 8192));
+    put(jxls, "lossy.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "cjxl -d 2"));
+    put(jxls, "lossless.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "cjxl -d 0"));
+    put(jxls, "alpha.jxl", support::encodedWith(photo, "cjxl -d 1"));
+    put(jxls, "container.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32),
+                                                    "cjxl -d 1 --container=1"));
+    put(jxls, "claims_16000.jxl", support::jxlClaiming(16000, 16000));
     put(folder, "ppm.bmp", encoded(image, "PPM"));
     put(folder, "xpm.bmp", encoded(image.convertToFormat(QImage::Format_Indexed8), "XPM"));
     std::string ico = encoded(image, "ICO");

@@ -6,6 +6,7 @@
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-wayland libgl-dev libx11-dev libpng-dev libjpeg-dev zlib1g-dev
+  libheif-dev libjxl-dev  # HEIF and AVIF (with their HEVC and AV1 decoders), JPEG XL
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   liblcms2-dev  # pictures' colour profiles
   fontconfig fonts-dejavu-core
@@ -13,6 +14,7 @@ RUN_PACKAGES=(
 # The tests, benchmarks and screenshots besides.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev
+  libheif-examples libjxl-tools  # HEIF, AVIF and JPEG XL pictures made and decoded for reference
   xvfb xauth xdotool x11-utils dbus  # dbus: a session bus for measuring as on a desktop
   desktop-file-utils openbox wmctrl
   sway wtype grim libwayland-dev  # a headless Wayland compositor, keys, screenshots, clicks
@@ -22,8 +24,9 @@ TEST_PACKAGES=(
 )
 PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Only scripts/bench-pictures: the programs it measures beside the viewers,
-# an image viewer and a thumbnailer. Nothing else needs them.
-BENCH_PICTURES_PACKAGES=(feh libvips-tools)
+# two image viewers (eog reading HEIF through heif-gdk-pixbuf), a thumbnailer
+# and heif-enc. Nothing else needs them.
+BENCH_PICTURES_PACKAGES=(feh libvips-tools eog heif-gdk-pixbuf libheif-examples)
 
 ensure_packages() {
   local missing=() package

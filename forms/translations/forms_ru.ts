@@ -204,6 +204,54 @@
         <translation>формат не из числа читаемых</translation>
     </message>
     <message>
+        <source>%1 pictures with %2 images are not read</source>
+        <translation>рисунки %1 с изображениями %2 не читаются</translation>
+    </message>
+    <message>
+        <source>the image decoded is not the size the file gives</source>
+        <translation>декодированное изображение не того размера, что указан в файле</translation>
+    </message>
+    <message>
+        <source>the file ends before the picture is complete</source>
+        <translation>файл кончается раньше, чем рисунок</translation>
+    </message>
+    <message>
+        <source>the JPEG XL codestream is broken</source>
+        <translation>поток данных JPEG XL повреждён</translation>
+    </message>
+    <message>
+        <source>the file holds no picture</source>
+        <translation>в файле нет рисунка</translation>
+    </message>
+    <message>
+        <source>ISO media (brand &apos;%1&apos;)</source>
+        <translation>ISO media (марка «%1»)</translation>
+    </message>
+    <message>
+        <source>the file claims more than the decoder&apos;s limits allow</source>
+        <translation>файл заявляет больше, чем позволяют пределы декодера</translation>
+    </message>
+    <message>
+        <source>a box of the file is larger than what holds it</source>
+        <translation>блок файла больше того, что его содержит</translation>
+    </message>
+    <message>
+        <source>the tiles of its grid are not all there as it says</source>
+        <translation>плиток его сетки нет всех, как он заявляет</translation>
+    </message>
+    <message>
+        <source>a part every %1 file has is missing</source>
+        <translation>нет части, которая есть в каждом файле %1</translation>
+    </message>
+    <message>
+        <source>its coded image is broken</source>
+        <translation>его закодированное изображение повреждено</translation>
+    </message>
+    <message>
+        <source>the %1 file is broken</source>
+        <translation>файл %1 повреждён</translation>
+    </message>
+    <message>
         <source>%1 pictures are not read</source>
         <translation>рисунки %1 не читаются</translation>
     </message>

@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bmp_file.h"
+#include "forged_pictures.h"
 #include "jpeg.h"
 #include "tiff_file.h"
 #include "viewers.h"
@@ -110,7 +112,40 @@ enum class Kind {
     TiffWithoutItsSize,     // 252 bytes claiming 8192 x 8192, a directory Qt's reader gives no size for
     TiffCutInItsStrip,      // its directory says 512 bytes of pixels, 78 are there
     GreyTiff8192,           // 8-bit grey, 8192 x 8192: more than 256 MiB once copied into 32 bits
+    Heic,
+    Avif,
+    Jxl,
+    TruncatedHeic,     // cut to two thirds, in its coded data
+    TruncatedAvif,
+    TruncatedJxl,
+    HeicForgedItemSize,  // its items' extents claiming 4 GiB
+    HeicHugeIspe,      // its image claiming 60000 x 60000
+    HeicGridOfTiles,   // a grid of 256 x 256 tiles, none there
+    HeicOfJpeg2000,    // its coded image said to be JPEG 2000
+    JxlClaimsMillion,  // a JPEG XL header claiming 1000000 x 1000000
 };
+
+// The HEIF, AVIF and JPEG XL files of the table, encoded once.
+const std::string& encodedOnce(const char* encoder)
+{
+    static std::map<std::string, std::string> made;
+    std::string& bytes = made[encoder];
+    if (bytes.empty())
+        bytes = support::encodedWith(noise(96, 64), encoder);
+    EXPECT_FALSE(bytes.empty()) << encoder;
+    return bytes;
+}
+const std::string& heic() { return encodedOnce("heif-enc -q 80"); }
+const std::string& avif() { return encodedOnce("heif-enc -A -q 80"); }
+const std::string& jxl() { return encodedOnce("cjxl -d 1"); }
+
+std::string withJpeg2000(std::string heif)
+{
+    for (std::size_t at = heif.find("hvc1"); at != std::string::npos && at < heif.find("mdat");
+         at = heif.find("hvc1", at + 4))
+        heif.replace(at, 4, "j2k1");
+    return heif;
+}
 
 struct Case {
     const char* name;
@@ -278,6 +313,17 @@ void prepare(const Case& c, const fs::path& drive)
     }
     case Kind::Newlines2MiB: writeFile(file, std::string(2 << 20, '\n') + gridItems(1600)); break;
     case Kind::NulBytes2MiB: writeFile(file, std::string(2 << 20, '\0')); break;
+    case Kind::Heic: writeFile(file, heic()); break;
+    case Kind::Avif: writeFile(file, avif()); break;
+    case Kind::Jxl: writeFile(file, jxl()); break;
+    case Kind::TruncatedHeic: writeFile(file, heic().substr(0, heic().size() * 2 / 3)); break;
+    case Kind::TruncatedAvif: writeFile(file, avif().substr(0, avif().size() * 2 / 3)); break;
+    case Kind::TruncatedJxl: writeFile(file, jxl().substr(0, jxl().size() * 2 / 3)); break;
+    case Kind::HeicForgedItemSize: writeFile(file, support::withForgedItemSizes(heic())); break;
+    case Kind::HeicHugeIspe: writeFile(file, support::withIspe(heic(), 60000, 60000)); break;
+    case Kind::HeicGridOfTiles: writeFile(file, support::withGridOfTiles(heic(), 96, 64)); break;
+    case Kind::HeicOfJpeg2000: writeFile(file, withJpeg2000(heic())); break;
+    case Kind::JxlClaimsMillion: writeFile(file, support::jxlClaiming(1000000, 1000000)); break;
     case Kind::Windows1251: {
         std::string items;
         for (int k = 0; k < 1600; ++k)
@@ -421,6 +467,20 @@ std::vector<Case> cases()
          "8192 x 8192 pixels, more than 256 MiB: TIFF pictures are decoded whole"},
         {"rle_1_by_268435456", Kind::OneByTallRle, "picture too large"},
         {"two_names_match_without_case", Kind::TwoCaseMatches, "file not found"},
+        {"heic", Kind::Heic, nullptr},
+        {"avif", Kind::Avif, nullptr},
+        {"jxl", Kind::Jxl, nullptr},
+        {"truncated_heic", Kind::TruncatedHeic, "not a picture"},
+        {"truncated_avif", Kind::TruncatedAvif, "not a picture"},
+        {"truncated_jxl", Kind::TruncatedJxl, "not a picture", false, "the file ends before the picture is complete"},
+        {"heic_forged_item_size", Kind::HeicForgedItemSize, "not a picture"},
+        {"heic_ispe_60000_square", Kind::HeicHugeIspe, "picture too large", false,
+         "60000 x 60000 pixels, more than 16384 x 16384"},
+        {"heic_grid_of_65536_tiles", Kind::HeicGridOfTiles, "not a picture"},
+        {"heic_of_jpeg_2000", Kind::HeicOfJpeg2000, "not a picture", false,
+         "HEIF pictures with JPEG 2000 images are not read"},
+        {"jxl_claims_1000000_square", Kind::JxlClaimsMillion, "picture too large", false,
+         "1000000 x 1000000 pixels, a side longer than 65535"},
     };
     std::vector<Case> all;
     for (const PicturePoint& point : points)

@@ -83,6 +83,7 @@ std::string englishWords(std::string line, const std::vector<std::string>& quote
             line.erase(at, text.size());
     static const std::set<std::string> allowed = {
         "bmp", "png", "jpeg", "gif", "ico", "cur", "tiff", "webp", "svg", "ppm", "tga", "xbm", "x",
+        "heif", "avif", "xl",
         "mib", "forms_drive_x", "display", "home"};
     std::string english;
     const std::regex word("[A-Za-z_]+");

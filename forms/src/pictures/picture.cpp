@@ -60,7 +60,8 @@ std::string formatRead(QFile& file, int fd, const std::string& description)
     const std::string format = rasterFormat(fd);
     if (!format.empty())
         return format;
-    const QByteArray other = formatNotRead(file);
+    const std::string named = formatNotReadNamed(fd);
+    const QByteArray other = named.empty() ? formatNotRead(file) : QByteArray::fromStdString(named);
     raise(ErrorCode::NotAPicture,
           description + ": "
               + (other.isEmpty() ? translatedText(QT_TRANSLATE_NOOP("forms", "no picture format that is read"))

@@ -2,14 +2,62 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
+
+#include "core/translation.h"
 
 namespace forms {
 
+namespace {
+
+bool oneOf(const unsigned char* brand, std::initializer_list<std::string_view> brands)
+{
+    for (const std::string_view b : brands)
+        if (std::memcmp(brand, b.data(), 4) == 0)
+            return true;
+    return false;
+}
+
+// The brands of HEIF files whose images libheif may read: HEVC and AV1,
+// still and in sequences, and the brands that say only "HEIF" (the coding
+// of their primary image is told by the decoder).
+bool heifBrand(const unsigned char* brand)
+{
+    return oneOf(brand, {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1", "mif2", "miaf",
+                         "j2ki", "j2is", "jpeg", "jpgs", "vvic", "vvis", "evbi", "evbs", "avci", "avcs"});
+}
+
+bool avifBrand(const unsigned char* brand) { return oneOf(brand, {"avif", "avis", "avio"}); }
+
+// "heif" or "avif" for a file that starts with a file type box naming
+// either's brand (its major brand first); empty otherwise.
+std::string isoMediaFormat(const unsigned char* head, std::size_t got)
+{
+    if (got < 16 || std::memcmp(head + 4, "ftyp", 4) != 0)
+        return {};
+    const std::size_t boxSize = std::size_t(head[0]) << 24 | std::size_t(head[1]) << 16 | std::size_t(head[2]) << 8 | head[3];
+    const std::size_t end = std::min(got, boxSize);
+    if (avifBrand(head + 8))
+        return "avif";
+    if (heifBrand(head + 8) && !oneOf(head + 8, {"mif1", "msf1", "mif2", "miaf"}))
+        return "heif";
+    bool heif = heifBrand(head + 8);
+    for (std::size_t at = 16; at + 4 <= end; at += 4) {
+        if (avifBrand(head + at))
+            return "avif";
+        heif = heif || heifBrand(head + at);
+    }
+    return heif ? "heif" : std::string();
+}
+
+}  // namespace
+
 std::string rasterFormat(int fd)
 {
-    unsigned char head[12] = {};
+    unsigned char head[64] = {};
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
     const auto starts = [&](std::string_view magic, std::size_t at = 0) {
         return std::size_t(got) >= at + magic.size() && std::memcmp(head + at, magic.data(), magic.size()) == 0;
@@ -34,16 +82,42 @@ std::string rasterFormat(int fd)
         return "tiff";
     if (starts("RIFF") && starts("WEBP", 8))
         return "webp";
-    return {};
+    if (starts("\xff\x0a") || starts("\0\0\0\x0cJXL \r\n\x87\n"sv))
+        return "jxl";
+    return isoMediaFormat(head, got > 0 ? std::size_t(got) : 0);
 }
 
 bool isRasterFormat(std::string_view format)
 {
     for (const std::string_view read :
-         {"bmp", "png", "jpeg", "jpg", "jfif", "gif", "ico", "cur", "tiff", "tif", "webp"})
+         {"bmp", "png", "jpeg", "jpg", "jfif", "gif", "ico", "cur", "tiff", "tif", "webp", "heif", "heic", "avif", "jxl"})
         if (format == read)
             return true;
     return false;
+}
+
+}  // namespace forms
+
+namespace forms {
+
+std::string formatNotReadNamed(int fd)
+{
+    unsigned char head[16] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const auto starts = [&](std::string_view magic) {
+        return std::size_t(got) >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    if (starts("\0\0\0\x0cjP  \r\n\x87\n"sv) || starts("\xff\x4f\xff\x51"))
+        return "JPEG 2000";
+    if (starts("\x76\x2f\x31\x01"))
+        return "OpenEXR";
+    if (starts("qoif"))
+        return "QOI";
+    if (got >= 12 && std::memcmp(head + 4, "ftyp", 4) == 0)
+        return translatedText(QT_TRANSLATE_NOOP("forms", "ISO media (brand '%1')"),
+                              std::string(reinterpret_cast<const char*>(head + 8), 4));
+    return {};
 }
 
 }  // namespace forms

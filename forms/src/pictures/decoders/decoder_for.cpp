@@ -1,7 +1,9 @@
 #include "pictures/decoders/decoder_for.h"
 
 #include "pictures/decoders/bmp_decoder.h"
+#include "pictures/decoders/heif_decoder.h"
 #include "pictures/decoders/jpeg_decoder.h"
+#include "pictures/decoders/jxl_decoder.h"
 #include "pictures/decoders/png_decoder.h"
 #include "pictures/decoders/qt_decoder.h"
 
@@ -22,6 +24,10 @@ std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std:
         return std::make_unique<PngDecoder>(fd, fileSize, description);
     if (format == "jpeg")
         return std::make_unique<JpegDecoder>(file, fileSize, description);
+    if (format == "heif" || format == "avif")
+        return std::make_unique<HeifDecoder>(fd, fileSize, format == "avif" ? "AVIF" : "HEIF", description);
+    if (format == "jxl")
+        return std::make_unique<JxlDecoder>(fd, fileSize, description);
     return std::make_unique<QtDecoder>(file, format, fileSize, description);
 }
 

@@ -1,0 +1,314 @@
+#include "pictures/decoders/heif_boxes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/byte_order.h"
+#include "pictures/buffered_file.h"
+
+namespace forms {
+
+namespace {
+
+// The meta box is read into memory to be walked; one larger than this is
+// left to the library, whose own limits hold it.
+constexpr std::uint64_t maxMetaRead = 1 << 20;
+
+struct Box {
+    std::string type;
+    std::uint64_t body = 0;  // where its contents start
+    std::uint64_t end = 0;   // one past its last byte
+};
+
+std::uint16_t bigEndian16(const unsigned char* p) { return std::uint16_t(p[0] << 8 | p[1]); }
+
+// The box whose header is the `available` bytes at `p`, found at `at` in a
+// space that ends at `limit`: its size must fit there.
+std::optional<Box> boxAt(const unsigned char* p, std::uint64_t available, std::uint64_t at, std::uint64_t limit)
+{
+    if (available < 8 || limit < at + 8)
+        return std::nullopt;
+    std::uint64_t size = bigEndian32(p);
+    Box box{std::string(reinterpret_cast<const char*>(p + 4), 4), at + 8, 0};
+    if (size == 1) {
+        if (available < 16)
+            return std::nullopt;
+        size = std::uint64_t(bigEndian32(p + 8)) << 32 | bigEndian32(p + 12);
+        box.body = at + 16;
+    } else if (size == 0) {
+        size = limit - at;
+    }
+    if (size < box.body - at || size > limit - at)
+        return std::nullopt;
+    box.end = at + size;
+    return box;
+}
+
+// Each child of the box whose contents are bytes[from, to), until `visit` says stop.
+template <typename Visit>
+void eachChild(const unsigned char* bytes, std::uint64_t from, std::uint64_t to, Visit visit)
+{
+    for (std::uint64_t at = from; at < to;) {
+        const std::optional<Box> child = boxAt(bytes + at, to - at, at, to);
+        if (!child || !visit(*child))
+            return;
+        at = child->end;
+    }
+}
+
+// The meta box's bytes, from its first child on (past its version and flags).
+std::vector<unsigned char> metaBytes(int fd, std::uint64_t fileSize)
+{
+    unsigned char header[16];
+    for (std::uint64_t at = 0; at < fileSize;) {
+        const std::size_t got = readAt(fd, header, sizeof header, at);
+        const std::optional<Box> box = boxAt(header, got, at, fileSize);
+        if (!box)
+            return {};
+        if (box->type == "meta") {
+            const std::uint64_t length = box->end - box->body;
+            if (length < 4 || length > maxMetaRead)
+                return {};
+            std::vector<unsigned char> bytes(length - 4);
+            if (readAt(fd, bytes.data(), bytes.size(), box->body + 4) != bytes.size())
+                return {};
+            return bytes;
+        }
+        at = box->end;
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace {
+
+// The primary item's own type (`wantOwn`), or its coding's.
+std::string primaryType(int fd, std::uint64_t fileSize, bool wantOwn)
+{
+    const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
+    const unsigned char* bytes = meta.data();
+    std::optional<std::uint32_t> primary;
+    std::optional<Box> itemInfo;
+    eachChild(bytes, 0, meta.size(), [&](const Box& box) {
+        const std::uint64_t length = box.end - box.body;
+        if (box.type == "pitm" && length >= 6)
+            primary = bytes[box.body] == 0 ? bigEndian16(bytes + box.body + 4)
+                      : length >= 8         ? bigEndian32(bytes + box.body + 4)
+                                            : 0;
+        if (box.type == "iinf")
+            itemInfo = box;
+        return true;
+    });
+    if (!primary || !itemInfo)
+        return {};
+    // Past the version, the flags and the count, which the walk does not
+    // need: it stops at the box's end.
+    const std::uint64_t first = itemInfo->body + (bytes[itemInfo->body] == 0 ? 6 : 8);
+    std::string own, firstCoded;
+    const auto derived = [](const std::string& type) {
+        return type == "grid" || type == "iden" || type == "iovl";
+    };
+    const auto metadata = [](const std::string& type) { return type == "Exif" || type == "mime" || type == "uri "; };
+    if (first <= itemInfo->end)
+        eachChild(bytes, first, itemInfo->end, [&](const Box& entry) {
+            if (entry.type != "infe" || entry.end - entry.body < 12)
+                return true;
+            const unsigned char* p = bytes + entry.body;
+            const int version = p[0];
+            if (version < 2)
+                return true;
+            const bool wide = version >= 3;
+            if (entry.end - entry.body < (wide ? 14u : 12u))
+                return true;
+            const std::uint32_t id = wide ? bigEndian32(p + 4) : bigEndian16(p + 4);
+            const std::string type(reinterpret_cast<const char*>(p + (wide ? 10 : 8)), 4);
+            if (id == *primary)
+                own = type;
+            else if (firstCoded.empty() && !derived(type) && !metadata(type))
+                firstCoded = type;
+            return true;
+        });
+    return wantOwn ? own : derived(own) ? firstCoded : own;
+}
+
+}  // namespace
+
+ItemClaim heifLargestClaim(int fd, std::uint64_t fileSize)
+{
+    const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
+    const unsigned char* bytes = meta.data();
+    ItemClaim largest;
+    const auto claim = [&](std::uint64_t width, std::uint64_t height) {
+        if (width * height > largest.pixels() || largest.pixels() == 0)
+            largest = {width, height};
+    };
+    std::optional<Box> itemInfo, locations, data;
+    eachChild(bytes, 0, meta.size(), [&](const Box& box) {
+        if (box.type == "iinf")
+            itemInfo = box;
+        else if (box.type == "iloc")
+            locations = box;
+        else if (box.type == "idat")
+            data = box;
+        else if (box.type == "iprp")
+            eachChild(bytes, box.body, box.end, [&](const Box& properties) {
+                if (properties.type == "ipco")
+                    eachChild(bytes, properties.body, properties.end, [&](const Box& property) {
+                        if (property.type == "ispe" && property.end - property.body >= 12)
+                            claim(bigEndian32(bytes + property.body + 4), bigEndian32(bytes + property.body + 8));
+                        return true;
+                    });
+                return true;
+            });
+        return true;
+    });
+    if (!itemInfo || !locations)
+        return largest;
+
+    // The items whose data holds a canvas size: grids and overlays.
+    std::vector<std::pair<std::uint32_t, bool>> canvases;  // the item, whether an overlay
+    const std::uint64_t first = itemInfo->body + (bytes[itemInfo->body] == 0 ? 6 : 8);
+    if (first <= itemInfo->end)
+        eachChild(bytes, first, itemInfo->end, [&](const Box& entry) {
+            const unsigned char* p = bytes + entry.body;
+            if (entry.type != "infe" || entry.end - entry.body < 12 || p[0] < 2)
+                return true;
+            const bool wide = p[0] >= 3;
+            if (wide && entry.end - entry.body < 14)
+                return true;
+            const std::string type(reinterpret_cast<const char*>(p + (wide ? 10 : 8)), 4);
+            if (type == "grid" || type == "iovl")
+                canvases.emplace_back(wide ? bigEndian32(p + 4) : bigEndian16(p + 4), type == "iovl");
+            return true;
+        });
+    if (canvases.empty())
+        return largest;
+
+    // The first extent of each such item, from the item locations.
+    const unsigned char* p = bytes + locations->body;
+    const unsigned char* end = bytes + locations->end;
+    const auto need = [&](std::uint64_t n) { return std::uint64_t(end - p) >= n; };
+    const auto number = [&](int size) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i)
+            v = v << 8 | *p++;
+        return v;
+    };
+    if (!need(8))
+        return largest;
+    const int version = p[0];
+    p += 4;
+    const int offsetSize = p[0] >> 4, lengthSize = p[0] & 15, baseSize = p[1] >> 4,
+              indexSize = version >= 1 ? p[1] & 15 : 0;
+    p += 2;
+    const int idSize = version >= 2 ? 4 : 2;
+    if (!need(idSize))
+        return largest;
+    const std::uint64_t count = number(idSize);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!need(idSize + (version >= 1 ? 2 : 0) + 2 + baseSize + 2))
+            break;
+        const auto item = std::uint32_t(number(idSize));
+        const int method = version >= 1 ? int(number(2) & 15) : 0;
+        p += 2;  // the data reference
+        const std::uint64_t base = number(baseSize);
+        const std::uint64_t extents = number(2);
+        if (!need(extents * std::uint64_t(indexSize + offsetSize + lengthSize)))
+            break;
+        std::uint64_t offset = 0;
+        for (std::uint64_t e = 0; e < extents; ++e) {
+            p += indexSize;
+            const std::uint64_t at = number(offsetSize);
+            number(lengthSize);
+            if (e == 0)
+                offset = base + at;
+        }
+        const auto canvas = std::find_if(canvases.begin(), canvases.end(),
+                                         [&](const auto& c) { return c.first == item; });
+        if (canvas == canvases.end() || extents == 0)
+            continue;
+        // Version, flags, (an overlay's fill colour,) then the sides in 16 or 32 bits.
+        unsigned char head[20] = {};
+        const std::size_t skip = canvas->second ? 2 + 8 : 4;
+        std::size_t got = 0;
+        if (method == 1 && data && offset < data->end - data->body) {
+            got = std::size_t(std::min<std::uint64_t>(sizeof head, data->end - data->body - offset));
+            std::copy(bytes + data->body + offset, bytes + data->body + offset + got, head);
+        } else if (method == 0) {
+            got = readAt(fd, head, sizeof head, offset);
+        }
+        const bool wideSides = got >= 2 && (head[1] & 1);
+        if (got < skip + (wideSides ? 8 : 4))
+            continue;
+        if (wideSides)
+            claim(bigEndian32(head + skip), bigEndian32(head + skip + 4));
+        else
+            claim(bigEndian16(head + skip), bigEndian16(head + skip + 2));
+    }
+    return largest;
+}
+
+std::string heifPrimaryCoding(int fd, std::uint64_t fileSize) { return primaryType(fd, fileSize, false); }
+
+bool heifPrimaryIsDerived(int fd, std::uint64_t fileSize)
+{
+    const std::string own = primaryType(fd, fileSize, true);
+    return own == "grid" || own == "iden" || own == "iovl";
+}
+
+CodedChroma heifCodedChroma(int fd, std::uint64_t fileSize)
+{
+    const std::vector<unsigned char> meta = metaBytes(fd, fileSize);
+    const unsigned char* bytes = meta.data();
+    std::optional<CodedChroma> found;
+    bool agree = true;
+    const auto saw = [&](CodedChroma chroma) {
+        agree = agree && (!found || *found == chroma);
+        found = chroma;
+    };
+    eachChild(bytes, 0, meta.size(), [&](const Box& box) {
+        if (box.type != "iprp")
+            return true;
+        eachChild(bytes, box.body, box.end, [&](const Box& properties) {
+            if (properties.type != "ipco")
+                return true;
+            eachChild(bytes, properties.body, properties.end, [&](const Box& property) {
+                const unsigned char* p = bytes + property.body;
+                const std::uint64_t length = property.end - property.body;
+                if (property.type == "hvcC" && length >= 17) {
+                    static const CodedChroma byIdc[] = {CodedChroma::Monochrome, CodedChroma::Chroma420,
+                                                        CodedChroma::Chroma422, CodedChroma::Chroma444};
+                    saw(byIdc[p[16] & 3]);
+                } else if (property.type == "av1C" && length >= 3) {
+                    const bool mono = p[2] & 0x10, x = p[2] & 0x08, y = p[2] & 0x04;
+                    saw(mono ? CodedChroma::Monochrome
+                        : x && y ? CodedChroma::Chroma420
+                        : x      ? CodedChroma::Chroma422
+                                 : CodedChroma::Chroma444);
+                }
+                return true;
+            });
+            return true;
+        });
+        return true;
+    });
+    return found && agree ? *found : CodedChroma::Unknown;
+}
+
+std::string heifCodingName(const std::string& itemType)
+{
+    static const std::pair<const char*, const char*> names[] = {
+        {"hvc1", "HEVC"}, {"av01", "AV1"},  {"j2k1", "JPEG 2000"}, {"jpeg", "JPEG"},
+        {"vvc1", "VVC"},  {"evc1", "EVC"},  {"unci", "uncompressed"}, {"avc1", "H.264"},
+    };
+    for (const auto& [type, name] : names)
+        if (itemType == type)
+            return name;
+    return itemType;
+}
+
+}  // namespace forms

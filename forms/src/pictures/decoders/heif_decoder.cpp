@@ -1,0 +1,300 @@
+#include "pictures/decoders/heif_decoder.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/translation.h"
+#include "forms/error.h"
+#include "forms/picture.h"
+#include "pictures/buffered_file.h"
+#include "pictures/colour/to_srgb.h"
+#include "pictures/decoders/heif_boxes.h"
+#include "pictures/decoders/rgba_in_place.h"
+#include "pictures/decoders/ycbcr_rows.h"
+#include "pictures/huge_page_image.h"
+#include "pictures/picture_claims.h"
+#include "pictures/picture_data.h"
+#include "pictures/row_reducer.h"
+
+namespace forms {
+
+namespace {
+
+using Source = HeifDecoder::Source;
+
+// libheif reads through these, at offsets of the file, never past its end.
+int64_t positionOf(void* source) { return int64_t(static_cast<Source*>(source)->position); }
+
+int readFrom(void* into, size_t length, void* userData)
+{
+    auto* source = static_cast<Source*>(userData);
+    if (source->position > source->size || length > source->size - source->position)
+        return 1;
+    if (readAt(source->fd, static_cast<unsigned char*>(into), length, source->position) != length)
+        return 1;
+    source->position += length;
+    return 0;
+}
+
+int seekTo(int64_t position, void* userData)
+{
+    auto* source = static_cast<Source*>(userData);
+    if (position < 0 || std::uint64_t(position) > source->size)
+        return 1;
+    source->position = std::uint64_t(position);
+    return 0;
+}
+
+heif_reader_grow_status growTo(int64_t target, void* userData)
+{
+    return target >= 0 && std::uint64_t(target) <= static_cast<Source*>(userData)->size
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+}
+
+// What is wrong, in the runtime's words: libheif's own are English only.
+std::string reasonFor(const heif_error& error, const std::string& kind)
+{
+    switch (error.subcode) {
+    case heif_suberror_End_of_data:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete"));
+    case heif_suberror_Security_limit_exceeded:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the file claims more than the decoder's limits allow"));
+    case heif_suberror_Invalid_box_size:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "a box of the file is larger than what holds it"));
+    case heif_suberror_Invalid_grid_data:
+    case heif_suberror_Missing_grid_images:
+    case heif_suberror_Wrong_tile_image_chroma_format:
+    case heif_suberror_Wrong_tile_image_pixel_depth:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the tiles of its grid are not all there as it says"));
+    case heif_suberror_No_ftyp_box:
+    case heif_suberror_No_meta_box:
+    case heif_suberror_No_hdlr_box:
+    case heif_suberror_No_pitm_box:
+    case heif_suberror_No_ipco_box:
+    case heif_suberror_No_ipma_box:
+    case heif_suberror_No_iloc_box:
+    case heif_suberror_No_iinf_box:
+    case heif_suberror_No_iprp_box:
+    case heif_suberror_No_infe_box:
+    case heif_suberror_No_hvcC_box:
+    case heif_suberror_No_av1C_box:
+    case heif_suberror_No_item_data:
+    case heif_suberror_No_or_invalid_primary_item:
+        return translatedText(QT_TRANSLATE_NOOP("forms", "a part every %1 file has is missing"), kind);
+    default:
+        break;
+    }
+    if (error.code == heif_error_Decoder_plugin_error)
+        return translatedText(QT_TRANSLATE_NOOP("forms", "its coded image is broken"));
+    return translatedText(QT_TRANSLATE_NOOP("forms", "the %1 file is broken"), kind);
+}
+
+const heif_reader fileReader = {1, positionOf, readFrom, seekTo, growTo};
+
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+struct ImageFree {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+
+// What the primary image says of its colours: its ICC profile where it has
+// one (it describes the RGB that libheif's conversion gives), else its nclx
+// code points.
+ColourDescription coloursOf(const heif_image_handle* handle)
+{
+    ColourDescription colours;
+    const std::size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
+    if (iccSize > 0) {
+        colours.icc.resize(qsizetype(iccSize));
+        if (heif_image_handle_get_raw_color_profile(handle, colours.icc.data()).code != heif_error_Ok)
+            colours.icc.clear();
+        return colours;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        colours.cicp = CodePoints{int(nclx->color_primaries), int(nclx->transfer_characteristics),
+                                  int(nclx->matrix_coefficients), nclx->full_range_flag != 0};
+        heif_nclx_color_profile_free(nclx);
+    }
+    return colours;
+}
+
+}  // namespace
+
+HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::string description)
+    : source_{fd, fileSize}, kind_(std::move(kind)), description_(std::move(description))
+{
+    context_.reset(heif_context_alloc());
+    if (!context_)
+        raise(ErrorCode::OutOfMemory, description_);
+    // No side past the runtime's own bound; libheif checks each image's
+    // claimed size against it before it allocates that image.
+    heif_context_set_maximum_image_size_limit(context_.get(), maxPictureSide);
+    heif_error error = heif_context_read_from_reader(context_.get(), &fileReader, &source_, nullptr);
+    if (error.code != heif_error_Ok)
+        refuse(error);
+    heif_image_handle* primary = nullptr;
+    error = heif_context_get_primary_image_handle(context_.get(), &primary);
+    primary_.reset(primary);
+    if (error.code != heif_error_Ok)
+        refuse(error);
+    size_ = QSize(heif_image_handle_get_width(primary_.get()), heif_image_handle_get_height(primary_.get()));
+    // libheif allocates each item's picture whole as the item claims it (a
+    // grid's canvas, an alpha plane), whatever the primary image's own size:
+    // every claim is held to the bounds before anything is decoded.
+    largest_ = heifLargestClaim(fd, fileSize);
+    chroma_ = heifCodedChroma(fd, fileSize);
+    grid_ = heifPrimaryIsDerived(fd, fileSize);
+    if (largest_.pixels()) {
+        checkSize(std::int64_t(largest_.width), std::int64_t(largest_.height), description_);
+        checkDensity(std::int64_t(largest_.width), std::int64_t(largest_.height), fileSize, description_);
+    }
+    alpha_ = heif_image_handle_has_alpha_channel(primary_.get());
+    bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_.get()),
+                               heif_image_handle_get_chroma_bits_per_pixel(primary_.get())});
+}
+
+void HeifDecoder::Free::operator()(heif_context* context) const { heif_context_free(context); }
+void HeifDecoder::Free::operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+
+void HeifDecoder::refuse(const heif_error& error) const
+{
+    // An image of a coding that is not read (or whose decoder is not
+    // installed) is named, not left as the library's words.
+    const std::string type = heifPrimaryCoding(source_.fd, source_.size);
+    const bool shown = type == "hvc1" ? heif_have_decoder_for_format(heif_compression_HEVC)
+                       : type == "av01" ? heif_have_decoder_for_format(heif_compression_AV1)
+                                        : type.empty();
+    if (!shown)
+        raise(ErrorCode::NotAPicture,
+              description_ + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures with %2 images are not read"), kind_,
+                                   heifCodingName(type)));
+    raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(error, kind_));
+}
+
+// What decoding holds at most: libheif's planes of the picture as coded
+// (twice while a turn copies them), the codec's own working memory, and
+// the pixels kept. libde265 holds about 3.6 times a picture's 4:2:0 planes
+// while it decodes one (265 MB on a 48-megapixel photo coded whole, beside
+// libheif's 73 MB); a grid's tiles are decoded a few at a time, for
+// little. Planes of a kind converted by libheif add its RGBA copy.
+std::uint64_t HeifDecoder::bytesDecodedWhole() const
+{
+    const std::uint64_t shown = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
+    const std::uint64_t pixels = std::max(largest_.pixels(), shown);
+    const std::uint64_t sampleBytes = bitsPerSample_ > 8 ? 2 : 1;
+    // In half samples a pixel: 4:2:0 three, 4:4:4 six (also where unknown).
+    const std::uint64_t halves = chroma_ == CodedChroma::Monochrome  ? 2
+                                 : chroma_ == CodedChroma::Chroma420 ? 3
+                                 : chroma_ == CodedChroma::Chroma422 ? 4
+                                                                     : 6;
+    const std::uint64_t planes = pixels * sampleBytes * (halves + (alpha_ ? 2 : 0)) / 2;
+    const std::uint64_t codec = grid_ ? 0 : planes * 36 / 10;
+    const std::uint64_t kept = 4 * std::uint64_t(reductionFor(size_).of(size_).width())
+                               * std::uint64_t(reductionFor(size_).of(size_).height());
+    const std::uint64_t rgba = chroma_ == CodedChroma::Unknown ? 4 * pixels : 0;
+    return planes + std::max({planes, codec, rgba}) + kept;
+}
+
+QImage HeifDecoder::decode(const DecodeRequest& request)
+{
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        raise(ErrorCode::OutOfMemory, description_);
+    // Every fault in the file is refused, not patched over with a warning.
+    options->strict_decoding = 1;
+    // The planes as coded: they are converted here as the rows are kept,
+    // reduced or cut, where libheif would first make a whole RGBA copy (on
+    // a 48-megapixel photo 190 MB more).
+    const heif_chroma chroma = chroma_ == CodedChroma::Chroma420   ? heif_chroma_420
+                               : chroma_ == CodedChroma::Chroma422 ? heif_chroma_422
+                               : chroma_ == CodedChroma::Chroma444 ? heif_chroma_444
+                                                                   : heif_chroma_monochrome;
+    if (chroma_ == CodedChroma::Unknown)
+        return decodeThroughRgba(request);
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(
+        primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+        chroma, options.get());
+    // Freed also where libheif gives an image beside its error.
+    const std::unique_ptr<heif_image, ImageFree> held(decoded);
+    if (error.code == heif_error_Memory_allocation_error)
+        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
+    if (error.code != heif_error_Ok || !decoded)
+        refuse(error);
+    std::optional<YcbcrRows> rows = YcbcrRows::of(decoded);
+    if (!rows)
+        return decodeThroughRgba(request);
+    if (QSize(rows->width(), rows->height()) != size_)
+        raise(ErrorCode::NotAPicture,
+              description_ + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "the image decoded is not the size the file gives")));
+    const QImage::Format format = alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image;
+    if (!request.corner.isValid() && !request.reduction.none()) {
+        image = requirePixels(QImage(request.reduction.of(size_), format), request.reduction.of(size_), description_);
+        RowReducer reducer(image, size_.width(), size_.height(), request.reduction);
+        std::vector<std::uint32_t> row(std::size_t(size_.width()));
+        for (int y = 0; y < size_.height(); ++y) {
+            rows->row(y, size_.width(), row.data());
+            reducer.addRow(row.data(), y);
+        }
+    } else {
+        const QSize kept = request.corner.isValid() ? request.corner.boundedTo(size_) : size_;
+        image = requirePixels(request.corner.isValid() ? QImage(kept, format) : newImage(kept, format), kept, description_);
+        for (int y = 0; y < kept.height(); ++y)
+            rows->row(y, kept.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+    }
+    convertToSrgb(image, coloursOf(primary_.get()));
+    return image;
+}
+
+// The picture through libheif's own conversion to RGBA, for planes of a
+// kind not converted here.
+QImage HeifDecoder::decodeThroughRgba(const DecodeRequest& request)
+{
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        raise(ErrorCode::OutOfMemory, description_);
+    options->strict_decoding = 1;
+    heif_image* decoded = nullptr;
+    const heif_error error =
+        heif_decode_image(primary_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+    if (error.code != heif_error_Ok && decoded)
+        heif_image_release(decoded);
+    if (error.code == heif_error_Memory_allocation_error)
+        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
+    if (error.code != heif_error_Ok || !decoded)
+        refuse(error);
+    int stride = 0;
+    uint8_t* pixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
+    const QSize got(heif_image_get_width(decoded, heif_channel_interleaved),
+                    heif_image_get_height(decoded, heif_channel_interleaved));
+    if (!pixels || got != size_ || stride < 4 * got.width()) {
+        heif_image_release(decoded);
+        raise(ErrorCode::NotAPicture,
+              description_ + ": "
+                  + translatedText(QT_TRANSLATE_NOOP("forms", "the image decoded is not the size the file gives")));
+    }
+    // The picture keeps libheif's pixels, made the runtime's own form where they are.
+    rgbaToQtInPlace(pixels, got.width(), got.height(), std::size_t(stride), !alpha_);
+    QImage image(pixels, got.width(), got.height(), stride,
+                 alpha_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+                 [](void* held) { heif_image_release(static_cast<heif_image*>(held)); }, decoded);
+    // Colours to sRGB on the pixels kept, once they are reduced or cut.
+    if (request.corner.isValid())
+        image = image.copy(QRect(QPoint(0, 0), request.corner.boundedTo(image.size())));
+    else if (!request.reduction.none())
+        image = reduced(std::move(image), request.reduction, description_);
+    convertToSrgb(image, coloursOf(primary_.get()));
+    return image;
+}
+
+}  // namespace forms

@@ -1,0 +1,70 @@
+// HEIF and AVIF pictures read with libheif (HEVC through libde265, AV1
+// through its AV1 decoders): the primary image, turned, mirrored and cut as
+// the file's own boxes say, and never again by an EXIF tag inside it.
+// libheif decodes whole, so the caller holds these to the bound.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pictures/decoders/decoder.h"
+#include "pictures/decoders/heif_boxes.h"
+
+struct heif_context;
+struct heif_error;
+struct heif_image_handle;
+
+namespace forms {
+
+class HeifDecoder : public Decoder {
+public:
+    // The file open on `fd`, `fileSize` bytes long; `kind` "HEIF" or "AVIF"
+    // as its brands say. Its boxes are read and the primary image found
+    // here; a fault in them, or an image of a coding not read, is the
+    // runtime error naming `description`.
+    HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::string description);
+    HeifDecoder(const HeifDecoder&) = delete;
+    HeifDecoder& operator=(const HeifDecoder&) = delete;
+
+    // As shown: libheif reports the sides after its own turns and cuts.
+    QSize size() const override { return size_; }
+    bool reducesWhileReading() const override { return false; }
+    std::uint64_t bytesDecodedWhole() const override;
+    std::string kind() const override { return kind_; }
+    QImage decode(const DecodeRequest& request) override;
+
+    // Where libheif reads the file from (its reader's user data).
+    struct Source {
+        int fd;
+        std::uint64_t size;
+        std::uint64_t position = 0;
+    };
+
+private:
+    // The runtime error for a fault libheif reports.
+    [[noreturn]] void refuse(const heif_error& error) const;
+    QImage decodeThroughRgba(const DecodeRequest& request);
+
+    Source source_;
+    std::string kind_;
+    std::string description_;
+    // Owned here, so that a constructor that refuses the file frees them.
+    struct Free {
+        void operator()(heif_context* context) const;
+        void operator()(heif_image_handle* handle) const;
+    };
+    std::unique_ptr<heif_context, Free> context_;
+    std::unique_ptr<heif_image_handle, Free> primary_;
+    QSize size_;
+    ItemClaim largest_;
+    CodedChroma chroma_ = CodedChroma::Unknown;
+    bool grid_ = false;  // the primary image made of others (a grid of tiles)
+    bool alpha_ = false;
+    int bitsPerSample_ = 8;
+};
+
+}  // namespace forms

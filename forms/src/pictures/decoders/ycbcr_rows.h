@@ -1,0 +1,42 @@
+// A decoded HEIF image's planes (YCbCr at any subsampling, gray, or planar
+// RGB, 8 to 16 bits) turned into the runtime's 32-bit pixels a row at a
+// time, as libheif's own conversion does it (nearest chroma sample, the
+// matrix and range its nclx gives), so that a large photo is reduced as its
+// rows are converted and its RGBA copy is never made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+struct heif_image;
+
+namespace forms {
+
+class YcbcrRows {
+public:
+    // The rows of `image`, or none where its planes are of a kind not
+    // converted here (libheif converts those itself).
+    static std::optional<YcbcrRows> of(const heif_image* image);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool alpha() const { return alpha_.data != nullptr; }
+    // Row `y`, its first `count` pixels, as RGB32 (opaque) or premultiplied ARGB32.
+    void row(int y, int count, std::uint32_t* out) const;
+
+private:
+    struct Plane {
+        const std::uint8_t* data = nullptr;
+        int stride = 0, bits = 8;
+        int shiftX = 0, shiftY = 0;  // of its samples against the pixels
+        int sample(int x, int y) const;
+    };
+    enum class Kind { YCbCr, Gray, Rgb };
+    Kind kind_ = Kind::YCbCr;
+    Plane y_, cb_, cr_, alpha_;  // for RGB: G, B, R
+    int width_ = 0, height_ = 0;
+    float kr_ = 0.299f, kb_ = 0.114f;
+    bool fullRange_ = true;
+    bool premultiplied_ = false;
+};
+
+}  // namespace forms
