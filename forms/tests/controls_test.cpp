@@ -311,34 +311,19 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
     formWindow(form).hide();
 }
 
-// A page flip made by a handler changes no widget's visibility or focus
-// (each would cost Qt a round trip to the display server): the widget on
-// screen takes over the box being shown. What a person sees and which box
-// hears the keys are as if the boxes themselves had been shown and hidden,
-// the stacking order of the boxes included.
-TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
+// A page flip made by a handler looks and listens as the two boxes being
+// shown and hidden: the keys go to the box on screen, the screen is
+// repainted only where the two differ, and the boxes lie in the order they
+// were made.
+TEST(KeyDown, APageFlipRepaintsWhereTheSurfacesDifferAndTheKeysFollowTheShownOne)
 {
     struct Watch : QObject {
-        int showsHidesAndFocus = 0;
         QRegion painted;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (!qobject_cast<QWidget*>(watched) || watched->isWindowType())
-                return false;
-            switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::FocusIn:
-            case QEvent::FocusOut:
-                ++showsHidesAndFocus;
-                break;
-            case QEvent::Paint:
-                if (!static_cast<QWidget*>(watched)->isWindow())
-                    painted += static_cast<QPaintEvent*>(event)->region();
-                break;
-            default:
-                break;
-            }
+            if (event->type() == QEvent::Paint && qobject_cast<QWidget*>(watched)
+                && !static_cast<QWidget*>(watched)->isWindow())
+                painted += static_cast<QPaintEvent*>(event)->region();
             return false;
         }
     } watch;
@@ -364,6 +349,11 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
         // The settings say at once what the handler made them.
         EXPECT_NE(isTrue(form.Picture1(0).Visible()), zeroWasVisible);
     };
+    const auto focusedIsShown = [&] {
+        const QWidget* focused = formWindow(form).focusWidget();
+        return focused && focused->isVisible()
+               && (focused == &surfaceWidget(form.Picture1(0)) || focused == &surfaceWidget(form.Picture1(1)));
+    };
     formWindow(form).showForm();
     QWindow* window = formWindow(form).windowHandle();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -373,10 +363,10 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(window, Qt::Key_Up);
         QApplication::processEvents();
+        EXPECT_TRUE(focusedIsShown()) << "press " << i;
     }
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(heard, (std::vector<std::int16_t>{0, 1, 0, 1, 0}));
-    EXPECT_EQ(watch.showsHidesAndFocus, 0);
     // Only where the old and the new subject were, never the whole surface.
     EXPECT_EQ(watch.painted.boundingRect(), QRect(0, 9, 16, 12));
 

@@ -70,14 +70,13 @@ void PictureBox::setPicture(const forms::Picture& picture)
     }
     SurfaceWidget& widget = surfaceWidget(*this);
     widget.surface().setBackdrop(backdrop);
-    widget.showChanges();
+    widget.update();
 }
 
 void PictureBox::Cls()
 {
     SurfaceWidget& widget = surfaceWidget(*this);
-    widget.surface().cls();
-    widget.showChanges();
+    widget.showChanges(widget.surface().cls());
 }
 
 void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
@@ -86,8 +85,7 @@ void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single
     if (!picture.data())
         raise(ErrorCode::NotAPicture, translatedText(QT_TRANSLATE_NOOP("forms", "PaintPicture was given no picture")));
     SurfaceWidget& widget = surfaceWidget(*this);
-    widget.surface().paintPicture(*picture.data(), logicalRect(left, top, width, height));
-    widget.showChanges();
+    widget.showChanges(widget.surface().paintPicture(*picture.data(), logicalRect(left, top, width, height)));
 }
 
 ControlArray::ControlArray(Form& form, std::initializer_list<PictureBoxSettings> elements)

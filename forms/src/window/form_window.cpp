@@ -165,41 +165,24 @@ void FormWindow::applyVisibilityChanges()
         return;  // a handler that showed and hid nothing
     std::vector<SurfaceWidget*> changed;
     changed.swap(visibilityChanges_);
-    const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
-    const PictureBox* focusedBox = focused != controls_.end() ? &(*focused)->box() : nullptr;
     std::vector<SurfaceWidget*> shown, hidden;
     for (SurfaceWidget* control : changed)
         if (control->isShown() != control->isVisibleTo(this))
             (control->isShown() ? shown : hidden).push_back(control);
 
-    // A page flip: the visible widget takes over the box being shown, the
-    // hidden one the box being hidden. No widget is shown or hidden, which
-    // in Qt moves the focus and asks the display server where the pointer
-    // is; the screen changes only where the two surfaces differ.
-    bool exchanged = false;
-    for (auto s = shown.begin(); s != shown.end();) {
-        const auto h = std::find_if(hidden.begin(), hidden.end(),
-                                    [&](SurfaceWidget* candidate) { return tryExchangeBoxes(*s, candidate); });
-        if (h == hidden.end()) {
-            ++s;
-            continue;
-        }
-        exchanged = true;
-        hidden.erase(h);
-        s = shown.erase(s);
-    }
-    if (exchanged)
-        sortControls();
-
-    if (!shown.empty())
-        stackByRank();
+    // Shown first and given the keys before the others are hidden: Qt then
+    // has no focus to move off a hidden widget.
     for (SurfaceWidget* control : shown)
         control->setVisibleQuietly(true);
+    const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
+    if (focusLost_ || (focused != controls_.end() && !(*focused)->isShown()))
+        focusFirstControl();  // the one that had them if still shown, else the first in tab order
     for (SurfaceWidget* control : hidden)
         control->setVisibleQuietly(false);
+
     for (SurfaceWidget* control : shown) {
-        // Shown where another was hidden, with nothing between the two: the
-        // screen changes only where their pixels differ.
+        // Shown where another was hidden, with nothing between the two (a
+        // page flip): the screen changes only where their pixels differ.
         const auto other = std::find_if(hidden.begin(), hidden.end(), [&](const SurfaceWidget* h) {
             return h->geometry() == control->geometry() && !coveredBetween(h, control);
         });
@@ -212,43 +195,6 @@ void FormWindow::applyVisibilityChanges()
     }
     for (SurfaceWidget* control : hidden)
         update(control->geometry());  // what it covered shows again
-
-    // The keys stay with a visible control: the one that had them if it is
-    // still shown, else the first in tab order.
-    if (focusLost_ || (focusedBox && !surfaceWidget(*focusedBox).isShown()))
-        focusFirstControl();
-}
-
-void FormWindow::stackByRank()
-{
-    // Boxes lie in the order they were made. Page flips may have left two
-    // neighbours' widgets crossed, which shows only once both are visible:
-    // restacking repaints, so it waits until a widget is really shown.
-    std::vector<SurfaceWidget*> stacked;
-    for (QObject* child : children())
-        if (auto control = std::find(controls_.begin(), controls_.end(), child); control != controls_.end())
-            stacked.push_back(*control);
-    const auto byRank = [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); };
-    if (std::is_sorted(stacked.begin(), stacked.end(), byRank))
-        return;
-    std::sort(stacked.begin(), stacked.end(), byRank);
-    for (SurfaceWidget* control : stacked)
-        control->raise();
-}
-
-bool FormWindow::tryExchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden)
-{
-    // `hidden` is on screen and its box is to go; `shown` is off screen and
-    // its box is to come. Next to each other in the stacking order, their
-    // order matters only once both are visible (see stackByRank).
-    const QObjectList& stack = children();
-    const auto a = stack.indexOf(shown), b = stack.indexOf(hidden);
-    if (std::abs(a - b) != 1 || !shown->canExchangeWith(*hidden))
-        return false;
-    const QRegion difference = hidden->differenceFrom(*shown);
-    hidden->exchangeWith(*shown);
-    hidden->update(difference);  // it now shows the box that comes
-    return true;
 }
 
 bool FormWindow::coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const
@@ -296,7 +242,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
     if (SurfaceWidget* control = firstFocusableControl()) {
         control->setFocus(Qt::OtherFocusReason);
         focusLost_ = false;
-        QCoreApplication::sendEvent(control, event);
+        deliverKey(*event, control->box().KeyDown);
         return;
     }
     deliverKey(*event, form_.KeyDown);

@@ -28,9 +28,6 @@ public:
     void setKeyPreview(bool on) { keyPreview_ = on; }
 
     void addControl(SurfaceWidget* control);
-    // The next control's place in the order the controls were made, which
-    // is their stacking order.
-    int nextRank() { return nextRank_++; }
     void removeControl(SurfaceWidget* control);
 
     // Shows the window as its settings say and gives the focus to the first
@@ -38,10 +35,10 @@ public:
     void showForm();
     void focusFirstControl();
     // Shows or hides a control. During a handler that takes effect when the
-    // handler is done, all changes together: when two surfaces on one
-    // rectangle exchange visibility (a page flip), the widgets exchange
-    // their boxes instead, and only where the pixels differ is repainted.
-    // The focus stays on a visible control, so that keys keep arriving.
+    // handler is done, all changes together: when one surface is shown where
+    // another is hidden (a page flip), only where their pixels differ is
+    // repainted. The focus stays on a visible control, so that keys keep
+    // arriving.
     void setControlVisible(SurfaceWidget* control, bool visible);
 
     // A key for the control whose handler is `target` (or for the form
@@ -61,9 +58,6 @@ protected:
 
 private:
     void applyVisibilityChanges();
-    // Exchanges the two widgets' boxes when it can (see applyVisibilityChanges).
-    bool tryExchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden);
-    void stackByRank();
     void sortControls();
     void prepareForKeys();
     void prepareFont();
@@ -94,7 +88,6 @@ private:
     bool focusLost_ = false;
     bool prepared_ = false;
     bool inHandler_ = false;
-    int nextRank_ = 0;
     std::vector<SurfaceWidget*> visibilityChanges_;  // shown or hidden by the running handler
 };
 

@@ -31,16 +31,7 @@ void Surface::setBackdrop(const PictureData* backdrop)
 const QImage& Surface::image()
 {
     ensureImage();
-    settleClean();
     return image_;
-}
-
-QRegion Surface::takeDamage()
-{
-    ensureImage();
-    QRegion damage;
-    damage.swap(damage_);
-    return damage;
 }
 
 bool Surface::sharesCleanState(const Surface& other) const
@@ -57,11 +48,8 @@ QRegion Surface::notClean() const
 {
     QRegion region;
     for (const QRectF& rect : drawn_)
-        region += rect.toAlignedRect().adjusted(-1, -1, 1, 1);
-    for (const QRect& rect : pendingClean_)
-        region += QRectF(rect.x() / ratio_, rect.y() / ratio_, rect.width() / ratio_, rect.height() / ratio_)
-                      .toAlignedRect();
-    return region & QRect(QPoint(0, 0), size_);
+        region += changedBy(rect);
+    return region;
 }
 
 void Surface::ensureImage()
@@ -81,7 +69,6 @@ void Surface::rebuild()
     image_ = requirePixels(newImage(device.expandedTo(QSize(1, 1)), QImage::Format_RGB32),
                            device.expandedTo(QSize(1, 1)), "a drawing surface");
     image_.setDevicePixelRatio(ratio_);
-    pendingClean_ = QRegion();
     paintClean(image_.rect());
     if (!old.isNull()) {
         // What was drawn stays where it was, at the new resolution.
@@ -93,7 +80,6 @@ void Surface::rebuild()
     } else {
         drawn_.clear();
     }
-    damage_ = QRegion(QRect(QPoint(0, 0), size_));
 }
 
 QRect Surface::toDevice(const QRectF& logical) const
@@ -107,9 +93,10 @@ QRectF Surface::onAndNear(const QRectF& logical) const
     return logical & QRectF(QPointF(-4, -4), QSizeF(size_) + QSizeF(8, 8));
 }
 
-void Surface::damage(const QRectF& logical)
+QRegion Surface::changedBy(const QRectF& logical) const
 {
-    damage_ += onAndNear(logical).toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size_);
+    // A picture's edges are blended into the pixels around them.
+    return QRegion(onAndNear(logical).toAlignedRect().adjusted(-1, -1, 1, 1)) & QRect(QPoint(0, 0), size_);
 }
 
 void Surface::paintClean(const QRect& area)
@@ -134,43 +121,23 @@ void Surface::paintClean(const QRect& area)
     }
 }
 
-void Surface::settleClean(const QRect& covered)
-{
-    // What Cls erased is put back only now, and not where an opaque picture
-    // is about to cover it: a subject that fills the surface is not drawn
-    // over a freshly restored backdrop.
-    const QRegion region = pendingClean_ - covered;
-    pendingClean_ = QRegion();
-    for (const QRect& rect : region)
-        paintClean(rect);
-}
-
-void Surface::cls()
+QRegion Surface::cls()
 {
     ensureImage();
     // Only what was drawn since the last Cls goes back to the clean surface:
     // a small subject costs a small copy.
+    QRegion changed;
     for (const QRectF& rect : drawn_) {
-        pendingClean_ += toDevice(onAndNear(rect)).adjusted(-1, -1, 1, 1) & image_.rect();
-        damage(rect);
+        paintClean(toDevice(onAndNear(rect)).adjusted(-1, -1, 1, 1) & image_.rect());
+        changed += changedBy(rect);
     }
     drawn_.clear();
+    return changed;
 }
 
-void Surface::paintPicture(const PictureData& picture, const QRectF& target)
+QRegion Surface::paintPicture(const PictureData& picture, const QRectF& target)
 {
     ensureImage();
-    // What lands on the surface and a few pixels around, for its edges: a
-    // program may ask for a picture far larger than the surface, or far off.
-    const QRectF near = onAndNear(target);
-    const QRectF device(near.x() * ratio_, near.y() * ratio_, near.width() * ratio_, near.height() * ratio_);
-    // The whole device pixels the picture is sure to cover (its edges may be
-    // snapped half a pixel either way).
-    const QRect covered = picture.isOpaque() && !near.isEmpty()
-                              ? QRect(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
-                                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2))
-                              : QRect();
-    settleClean(covered);
     // Nothing on a surface's own image clips, turns or blends: an opaque
     // picture is scaled straight onto it.
     if (!picture.drawOver(image_, target)) {
@@ -186,7 +153,7 @@ void Surface::paintPicture(const PictureData& picture, const QRectF& target)
     } else {
         drawn_.push_back(target);
     }
-    damage(target);
+    return changedBy(target);
 }
 
 }  // namespace forms

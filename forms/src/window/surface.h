@@ -1,7 +1,7 @@
 // A drawing surface's pixels, with no widget in it: the back colour, the
 // backdrop at its own size and what was drawn since the last Cls, in one
-// image at device resolution. It records where its pixels changed, so that
-// whatever shows it copies only that.
+// image at device resolution. Each drawing says where the pixels changed, so
+// that whatever shows it copies only that.
 #pragma once
 
 #include <QColor>
@@ -26,35 +26,33 @@ public:
     // The backdrop (none when null). A new backdrop erases what was drawn.
     void setBackdrop(const PictureData* backdrop);
 
-    // Erases what was drawn since the last Cls; the backdrop stays.
-    void cls();
+    // Erases what was drawn since the last Cls; the backdrop stays. Returns
+    // where the pixels changed, in logical pixels (as does paintPicture).
+    QRegion cls();
     // The whole picture stretched into `target` (logical pixels), clipped.
-    void paintPicture(const PictureData& picture, const QRectF& target);
+    QRegion paintPicture(const PictureData& picture, const QRectF& target);
 
     // The pixels, up to date, at device resolution.
     const QImage& image();
     // Where each picture went since the last Cls, in logical pixels.
     const std::vector<QRectF>& drawn() const { return drawn_; }
-    // Where the pixels changed since the last call, in logical pixels.
-    QRegion takeDamage();
-    void forgetDamage() { damage_ = QRegion(); }
 
     // Whether the two show the same pixels wherever neither has drawn: the
     // same size, back colour and backdrop.
     bool sharesCleanState(const Surface& other) const;
     // Where the pixels may differ from the clean surface (what was drawn
-    // since the last Cls and what Cls has not yet put back), logical pixels.
+    // since the last Cls), logical pixels.
     QRegion notClean() const;
 
 private:
     void ensureImage();
     void rebuild();
     void paintClean(const QRect& area);  // back colour and backdrop, device pixels
-    void settleClean(const QRect& covered = QRect());
     QRect toDevice(const QRectF& logical) const;
     // The part of `logical` on the surface and a few pixels around it.
     QRectF onAndNear(const QRectF& logical) const;
-    void damage(const QRectF& logical);
+    // Where drawing into `logical` changes pixels, its edges included.
+    QRegion changedBy(const QRectF& logical) const;
 
     QColor backColor_;
     QSize size_;
@@ -63,8 +61,6 @@ private:
     QImage image_;
     bool stale_ = true;
     std::vector<QRectF> drawn_;
-    QRegion pendingClean_;  // erased by Cls, not yet put back (device pixels)
-    QRegion damage_;        // logical pixels
 };
 
 }  // namespace forms

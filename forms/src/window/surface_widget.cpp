@@ -16,11 +16,10 @@ namespace forms {
 SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureBoxSettings& settings)
     : QWidget(&window)
     , window_(window)
-    , box_(&box)
+    , box_(box)
     , borderStyle_(settings.BorderStyle)
     , tabIndex_(settings.TabIndex)
     , shown_(settings.Visible)
-    , rank_(window.nextRank())
     , surface_(QColor::fromRgb(settings.BackColor.toRgb()))
     , images_(*this, QPoint(borderWidth(), borderWidth()))
 {
@@ -47,33 +46,10 @@ Surface& SurfaceWidget::surface()
     return surface_;
 }
 
-bool SurfaceWidget::canExchangeWith(const SurfaceWidget& other) const
+void SurfaceWidget::showChanges(const QRegion& changed)
 {
-    return geometry() == other.geometry() && borderStyle_ == other.borderStyle_ && images_.empty()
-           && other.images_.empty();
-}
-
-void SurfaceWidget::exchangeWith(SurfaceWidget& other)
-{
-    PictureBox::Impl::exchange(*box_, *other.box_);
-    std::swap(box_, other.box_);
-    std::swap(tabIndex_, other.tabIndex_);
-    std::swap(shown_, other.shown_);
-    std::swap(rank_, other.rank_);
-    std::swap(surface_, other.surface_);
-}
-
-void SurfaceWidget::showChanges()
-{
-    // Nothing to show while hidden: showing it repaints what changed
-    // meanwhile. (Its pixels are not built for this either: that waits
-    // until it is drawn on, shown, or the window is idle after its first
-    // frame.)
-    if (!isVisible()) {
-        surface_.forgetDamage();
-        return;
-    }
-    const QRegion changed = surface().takeDamage();
+    // Qt repaints nothing of a hidden widget; the flip that shows it repaints
+    // where it differs from what was on screen (see differenceFrom).
     if (!changed.isEmpty())
         update(changed.translated(borderWidth(), borderWidth()));
 }
@@ -131,7 +107,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 
 void SurfaceWidget::keyPressEvent(QKeyEvent* event)
 {
-    window_.deliverKey(*event, box_->KeyDown);
+    window_.deliverKey(*event, box_.KeyDown);
 }
 
 bool SurfaceWidget::focusNextPrevChild(bool)

@@ -24,24 +24,15 @@ public:
     // widget's own visibility, which follows when the handler is done.
     bool isShown() const { return shown_; }
     void setShown(bool shown) { shown_ = shown; }
-    // The order the boxes were made in, which is their stacking order.
-    int rank() const { return rank_; }
-    const PictureBox& box() const { return *box_; }
-    // Whether this widget can take over `other`'s box and give it its own
-    // (the same rectangle and border, no Images on either): a page flip then
-    // changes no widget's visibility.
-    // (Images are excluded because each Image keeps the layer of the widget
-    // that showed its box when it was made.)
-    bool canExchangeWith(const SurfaceWidget& other) const;
-    void exchangeWith(SurfaceWidget& other);
+    const PictureBox& box() const { return box_; }
     int borderWidth() const { return borderStyle_ == BorderStyles::FixedSingle ? 1 : 0; }
     QSize innerSize() const;  // logical pixels
 
     // The surface, at the widget's inner size and the screen's pixel ratio.
     Surface& surface();
     ImageLayer& images() { return images_; }
-    // Repaints where the surface's pixels changed.
-    void showChanges();
+    // Repaints `changed` (the surface's logical pixels); nothing while hidden.
+    void showChanges(const QRegion& changed);
 
     // Shows or hides the widget without Qt marking all of it for repainting:
     // the form repaints what really changed (see FormWindow::setControlVisible).
@@ -63,11 +54,10 @@ protected:
 
 private:
     FormWindow& window_;
-    PictureBox* box_;
+    PictureBox& box_;
     BorderStyles borderStyle_;
     int tabIndex_;
     bool shown_;
-    int rank_;
     Surface surface_;
     ImageLayer images_;
     bool quietlyShown_ = false;
