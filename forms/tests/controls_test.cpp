@@ -314,16 +314,22 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
 // A page flip made by a handler looks and listens as the two boxes being
 // shown and hidden: the keys go to the box on screen, the screen is
 // repainted only where the two differ, and the boxes lie in the order they
-// were made.
+// were made. Yet no widget is shown or hidden: on X11 each costs Qt a round
+// trip to the display server at every press.
 TEST(KeyDown, APageFlipRepaintsWhereTheSurfacesDifferAndTheKeysFollowTheShownOne)
 {
     struct Watch : QObject {
         QRegion painted;
+        int showsAndHides = 0;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint && qobject_cast<QWidget*>(watched)
-                && !static_cast<QWidget*>(watched)->isWindow())
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || widget->isWindow())
+                return false;
+            if (event->type() == QEvent::Paint)
                 painted += static_cast<QPaintEvent*>(event)->region();
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                ++showsAndHides;
             return false;
         }
     } watch;
@@ -367,6 +373,7 @@ TEST(KeyDown, APageFlipRepaintsWhereTheSurfacesDifferAndTheKeysFollowTheShownOne
     }
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(heard, (std::vector<std::int16_t>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(watch.showsAndHides, 0);
     // Only where the old and the new subject were, never the whole surface.
     EXPECT_EQ(watch.painted.boundingRect(), QRect(0, 9, 16, 12));
 

@@ -78,9 +78,10 @@ void FormWindow::updateFocusPolicy()
 
 SurfaceWidget* FormWindow::firstFocusableControl() const
 {
+    // The widget that shows its box: after a page flip, another's.
     for (SurfaceWidget* control : controls_)
         if (control->isShown() && control->focusPolicy() != Qt::NoFocus)
-            return control;
+            return control->presenter() ? control->presenter() : control;
     return nullptr;
 }
 
@@ -165,36 +166,67 @@ void FormWindow::applyVisibilityChanges()
         return;  // a handler that showed and hid nothing
     std::vector<SurfaceWidget*> changed;
     changed.swap(visibilityChanges_);
-    std::vector<SurfaceWidget*> shown, hidden;
-    for (SurfaceWidget* control : changed)
-        if (control->isShown() != control->isVisibleTo(this))
-            (control->isShown() ? shown : hidden).push_back(control);
 
-    // Shown first and given the keys before the others are hidden: Qt then
-    // has no focus to move off a hidden widget.
-    for (SurfaceWidget* control : shown)
-        control->setVisibleQuietly(true);
-    const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
-    if (focusLost_ || (focused != controls_.end() && !(*focused)->isShown()))
-        focusFirstControl();  // the one that had them if still shown, else the first in tab order
-    for (SurfaceWidget* control : hidden)
-        control->setVisibleQuietly(false);
+    // A page flip: the widget on screen that shows a box being hidden shows
+    // instead a box being shown on its rectangle, and is repainted where the
+    // two surfaces differ. Showing one widget and hiding the other would cost
+    // Qt a round trip to the display server each (it asks where the pointer
+    // is): in xbench, on 761 x 521 surfaces, a press took 0.53 ms from key
+    // to frame that way against 0.36 ms this way, and 0.38 ms of CPU paced
+    // against 0.28 ms.
+    for (SurfaceWidget*& going : changed) {
+        SurfaceWidget* screen = going ? going->presenter() : nullptr;
+        if (!screen || going->isShown())
+            continue;
+        for (SurfaceWidget*& coming : changed)
+            if (coming && canPresentInstead(*screen, *coming)) {
+                const QRegion difference = screen->differenceFrom(*coming);
+                screen->present(*coming);
+                screen->update(difference);
+                going = coming = nullptr;
+                break;
+            }
+    }
+    std::erase(changed, nullptr);
 
-    for (SurfaceWidget* control : shown) {
-        // Shown where another was hidden, with nothing between the two (a
-        // page flip): the screen changes only where their pixels differ.
-        const auto other = std::find_if(hidden.begin(), hidden.end(), [&](const SurfaceWidget* h) {
-            return h->geometry() == control->geometry() && !coveredBetween(h, control);
-        });
-        if (other != hidden.end()) {
-            control->update(control->differenceFrom(**other));
-            hidden.erase(other);
-        } else {
+    // Anything else: each widget shows its own box, visible as the box is.
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        SurfaceWidget* control = changed[i];
+        SurfaceWidget& shown = control->presented();
+        SurfaceWidget* presenter = control->presenter();
+        for (SurfaceWidget* other : {&shown, presenter})
+            if (other && other != control && std::find(changed.begin(), changed.end(), other) == changed.end())
+                changed.push_back(other);
+        if (presenter && presenter != control) {
+            presenter->present(*presenter);
+            presenter->update();
+        } else if (&shown != control) {
+            control->present(*control);
             control->update();
         }
     }
-    for (SurfaceWidget* control : hidden)
-        update(control->geometry());  // what it covered shows again
+    // Shown first and given the keys before the others are hidden: Qt then
+    // has no focus to move off a hidden widget. Qt repaints what they show
+    // and uncover, in one frame once the handler is done.
+    for (SurfaceWidget* control : changed)
+        if (control->isShown() && !control->isVisibleTo(this))
+            control->setVisible(true);
+    const auto focused = std::find(changed.begin(), changed.end(), focusWidget());
+    if (focusLost_ || (focused != changed.end() && !(*focused)->isShown()))
+        focusFirstControl();  // the one that had them if still shown, else the first in tab order
+    for (SurfaceWidget* control : changed)
+        if (!control->isShown() && control->isVisibleTo(this))
+            control->setVisible(false);
+}
+
+bool FormWindow::canPresentInstead(SurfaceWidget& screen, SurfaceWidget& coming) const
+{
+    // A box being shown that nothing shows yet, on the same rectangle with
+    // nothing in between, and no Images on either (each Image draws on the
+    // widget of its own box).
+    return coming.isShown() && !coming.presenter() && (&coming == &screen || !coming.isVisibleTo(this))
+           && coming.geometry() == screen.geometry() && coming.borderWidth() == screen.borderWidth()
+           && coming.images().empty() && screen.images().empty() && !coveredBetween(&screen, &coming);
 }
 
 bool FormWindow::coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const
@@ -242,7 +274,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
     if (SurfaceWidget* control = firstFocusableControl()) {
         control->setFocus(Qt::OtherFocusReason);
         focusLost_ = false;
-        deliverKey(*event, control->box().KeyDown);
+        deliverKey(*event, control->presented().box().KeyDown);
         return;
     }
     deliverKey(*event, form_.KeyDown);

@@ -58,6 +58,8 @@ protected:
 
 private:
     void applyVisibilityChanges();
+    // Whether `screen`, on screen, can show `coming`'s box at a page flip.
+    bool canPresentInstead(SurfaceWidget& screen, SurfaceWidget& coming) const;
     void sortControls();
     void prepareForKeys();
     void prepareFont();

@@ -31,6 +31,9 @@ SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureB
 
 SurfaceWidget::~SurfaceWidget()
 {
+    if (presenter_ && presenter_ != this)
+        presenter_->present(*presenter_);
+    present(*this);
     window_.removeControl(this);
 }
 
@@ -48,42 +51,39 @@ Surface& SurfaceWidget::surface()
 
 void SurfaceWidget::showChanges(const QRegion& changed)
 {
-    // Qt repaints nothing of a hidden widget; the flip that shows it repaints
-    // where it differs from what was on screen (see differenceFrom).
-    if (!changed.isEmpty())
-        update(changed.translated(borderWidth(), borderWidth()));
+    // A surface no widget shows is repainted when one shows it, where it
+    // differs from what was on screen (see differenceFrom).
+    if (presenter_ && !changed.isEmpty())
+        presenter_->update(changed.translated(borderWidth(), borderWidth()));
 }
 
-void SurfaceWidget::setVisibleQuietly(bool visible)
+void SurfaceWidget::present(SurfaceWidget& other)
 {
-    // With updates off, Qt neither repaints the widget it shows nor what the
-    // widget it hides uncovers.
-    setAttribute(Qt::WA_UpdatesDisabled, true);
-    setVisible(visible);
-    setAttribute(Qt::WA_UpdatesDisabled, false);
-    quietlyShown_ = visible;
+    if (presented_->presenter_ == this)
+        presented_->presenter_ = nullptr;
+    presented_ = &other;
+    other.presenter_ = this;
+}
+
+void SurfaceWidget::setVisible(bool visible)
+{
+    if (presenter_ && presenter_ != this)
+        presenter_->present(*presenter_);
+    QWidget::setVisible(visible);
+    present(*this);
+    if (!visible)
+        presenter_ = nullptr;
 }
 
 QRegion SurfaceWidget::differenceFrom(SurfaceWidget& other)
 {
-    Surface& mine = surface();
+    Surface& mine = presented_->surface();
     Surface& theirs = other.surface();
     if (size() != other.size() || borderStyle_ != other.borderStyle_ || !images_.empty()
         || !other.images_.empty() || !mine.sharesCleanState(theirs))
         return rect();
     const int b = borderWidth();
     return (mine.notClean() + theirs.notClean()).translated(b, b);
-}
-
-bool SurfaceWidget::event(QEvent* event)
-{
-    // Showing a widget also posts a repaint of all of it (the only repaint
-    // this widget ever posts), which a quiet show leaves out.
-    if (event->type() == QEvent::UpdateLater && quietlyShown_) {
-        quietlyShown_ = false;
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)
@@ -99,7 +99,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     // Drawing the images scales pictures, which can run out of memory: that
     // is the runtime error, as it is in a handler.
     dispatch([&] {
-        painter.drawImage(inner.topLeft(), surface().image());
+        painter.drawImage(inner.topLeft(), presented_->surface().image());
         painter.translate(b, b);
         images_.paint(painter);
     });
@@ -107,7 +107,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 
 void SurfaceWidget::keyPressEvent(QKeyEvent* event)
 {
-    window_.deliverKey(*event, box_.KeyDown);
+    window_.deliverKey(*event, presented_->box_.KeyDown);
 }
 
 bool SurfaceWidget::focusNextPrevChild(bool)

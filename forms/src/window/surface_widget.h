@@ -1,6 +1,7 @@
-// The widget that shows a PictureBox: its border, its Surface and the Images
-// on it. Painting only copies what the surface holds; a key goes to the
-// form, which routes it.
+// The widget of a PictureBox, for the box's whole life: its border, its
+// Surface and the Images on it. Painting only copies what the surface holds;
+// a key goes to the form, which routes it. At a page flip the widget on
+// screen shows the surface of the box shown in its place (see present).
 #pragma once
 
 #include <QSize>
@@ -31,20 +32,27 @@ public:
     // The surface, at the widget's inner size and the screen's pixel ratio.
     Surface& surface();
     ImageLayer& images() { return images_; }
-    // Repaints `changed` (the surface's logical pixels); nothing while hidden.
+    // Repaints `changed` (the surface's logical pixels) on the widget that
+    // shows this surface; nothing when none does.
     void showChanges(const QRegion& changed);
 
-    // Shows or hides the widget without Qt marking all of it for repainting:
-    // the form repaints what really changed (see FormWindow::setControlVisible).
-    void setVisibleQuietly(bool visible);
-    // Where this widget's pixels may differ from `other`'s, in its own
-    // coordinates, when the two can be told apart that cheaply (the same
-    // size, border, back colour and backdrop, and no Images on either);
+    // The widget whose surface this one shows and whose box hears its keys:
+    // itself, or after a page flip the hidden widget of the box shown on its
+    // rectangle. And the visible widget that shows this one's surface, if any.
+    SurfaceWidget& presented() { return *presented_; }
+    SurfaceWidget* presenter() { return presenter_; }
+    // Shows `other`'s surface (its own again, or a hidden widget's) from now
+    // on. Showing or hiding the widget makes it show its own again.
+    void present(SurfaceWidget& other);
+    void setVisible(bool visible) override;
+
+    // Where this widget's pixels may differ from `other`'s own surface, in
+    // its own coordinates, when the two can be told apart that cheaply (the
+    // same size, border, back colour and backdrop, and no Images on either);
     // else its whole rectangle.
     QRegion differenceFrom(SurfaceWidget& other);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // No focus is drawn: taking or losing it repaints nothing.
@@ -60,7 +68,8 @@ private:
     bool shown_;
     Surface surface_;
     ImageLayer images_;
-    bool quietlyShown_ = false;
+    SurfaceWidget* presented_ = this;
+    SurfaceWidget* presenter_ = nullptr;
 };
 
 }  // namespace forms
