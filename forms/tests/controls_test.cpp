@@ -17,6 +17,7 @@
 #include "forms/keys.h"
 #include "window/access.h"
 #include "pictures/picture_data.h"
+#include "window/picture_copies.h"
 #include "window/surface.h"
 #include "window/surface_widget.h"
 #include "test_support.h"
@@ -121,7 +122,9 @@ TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
                               std::abs(qBlue(shown) - qBlue(file))});
         }
         EXPECT_LE(worst, row.tolerance);
-        EXPECT_EQ(picture.data()->corner().data(), form.Picture1(1).Picture().data()->corner().data());
+        const PictureData* corner = surfaceWidget(box).surface().backdrop();
+        EXPECT_NE(corner, picture.data());
+        EXPECT_EQ(corner, surfaceWidget(form.Picture1(1)).surface().backdrop());
     }
 }
 
@@ -137,7 +140,8 @@ TEST(PictureBox, ABackdropIsCrispAtAWholeScaleAndSmoothAtAFractionalOne)
     const PictureData backdrop(checker);
     for (const qreal ratio : {1.0, 2.0, 3.0, 1.5}) {
         SCOPED_TRACE(ratio);
-        Surface surface(Qt::red);
+        PictureCopies copies;
+        Surface surface(Qt::red, copies);
         surface.setSize(QSize(16, 16), ratio);
         surface.setBackdrop(&backdrop);
         const QImage& image = surface.image();

@@ -11,7 +11,6 @@
 #include "forms/error.h"
 #include "forms/form.h"
 #include "pictures/picture_data.h"
-#include "pictures/picture_load.h"
 #include "window/access.h"
 #include "window/twips_to_pixels.h"
 
@@ -58,17 +57,11 @@ void PictureBox::setPicture(const forms::Picture& picture)
     // The backdrop shows at its own size: of a picture kept reduced, its
     // corner, as large as any screen or this surface, is read
     // again at full resolution once, and every surface that shows it shares it.
-    const PictureData* backdrop = picture_.data();
-    if (backdrop && backdrop->keepsReduced()) {
-        if (backdrop->corner().isEmpty()) {
-            QSize corner = surfaceWidget(*this).innerSize();
-            for (const QScreen* screen : QGuiApplication::screens())
-                corner = corner.expandedTo(screen->size());
-            backdrop->keepCorner(loadPictureCorner(picture_.source(), corner));
-        }
-        backdrop = backdrop->corner().data();
-    }
     SurfaceWidget& widget = surfaceWidget(*this);
+    QSize corner = widget.innerSize();
+    for (const QScreen* screen : QGuiApplication::screens())
+        corner = corner.expandedTo(screen->size());
+    const PictureData* backdrop = formWindow(form_).pictureCopies().backdropOf(picture_, corner);
     widget.surface().setBackdrop(backdrop);
     widget.update();
 }

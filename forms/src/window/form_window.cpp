@@ -26,7 +26,7 @@ FormWindow::FormWindow(Form& form, const FormSettings& settings)
     , settings_(settings)
     , keyPreview_(settings.KeyPreview)
     , backColor_(QColor::fromRgb(settings.BackColor.toRgb()))
-    , images_(*this)
+    , images_(*this, pictureCopies_)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

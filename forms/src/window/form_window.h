@@ -12,6 +12,7 @@
 #include "forms/controls.h"
 #include "forms/settings.h"
 #include "window/image_layer.h"
+#include "window/picture_copies.h"
 
 namespace forms {
 
@@ -50,6 +51,8 @@ public:
     QStringList printedTexts() const;  // what Print wrote since Cls
 
     ImageLayer& images() { return images_; }
+    // The copies made to draw the pictures of this form and its controls.
+    PictureCopies& pictureCopies() { return pictureCopies_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +86,7 @@ private:
     bool keyPreview_;
     QColor backColor_;
     std::vector<SurfaceWidget*> controls_;  // in tab order
+    PictureCopies pictureCopies_;  // before the images and controls that draw through it
     ImageLayer images_;
     std::vector<Printed> printed_;
     std::vector<QStaticText> recentTexts_;  // the last few texts laid out, newest last

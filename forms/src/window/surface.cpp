@@ -7,10 +7,11 @@
 
 #include "pictures/huge_page_image.h"
 #include "pictures/picture_data.h"
+#include "window/picture_copies.h"
 
 namespace forms {
 
-Surface::Surface(QColor backColor) : backColor_(backColor) {}
+Surface::Surface(QColor backColor, PictureCopies& copies) : backColor_(backColor), copies_(&copies) {}
 
 void Surface::setSize(QSize logical, qreal devicePixelRatio)
 {
@@ -117,7 +118,7 @@ void Surface::paintClean(const QRect& area)
         painter.setClipRect(toLogical(area));
         if (backdrop_->isOpaque())
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-        backdrop_->drawAtOwnSize(painter, QPointF(0, 0));
+        copies_->drawAtOwnSize(*backdrop_, painter, QPointF(0, 0));
     }
 }
 
@@ -140,9 +141,9 @@ QRegion Surface::paintPicture(const PictureData& picture, const QRectF& target)
     ensureImage();
     // Nothing on a surface's own image clips, turns or blends: an opaque
     // picture is scaled straight onto it.
-    if (!picture.drawOver(image_, target)) {
+    if (!copies_->drawOver(picture, image_, target)) {
         QPainter painter(&image_);
-        picture.draw(painter, target);
+        copies_->draw(picture, painter, target);
     }
     // Drawing without Cls in between keeps one rectangle around it all.
     if (drawn_.size() >= 16) {

@@ -14,10 +14,12 @@
 namespace forms {
 
 class PictureData;
+class PictureCopies;
 
 class Surface {
 public:
-    explicit Surface(QColor backColor);
+    // `copies`: where the copies made to draw pictures are kept.
+    Surface(QColor backColor, PictureCopies& copies);
 
     // The size in logical pixels and the device pixels to each; the image
     // follows when it is next needed, keeping what was drawn.
@@ -25,6 +27,7 @@ public:
     QSize size() const { return size_; }
     // The backdrop (none when null). A new backdrop erases what was drawn.
     void setBackdrop(const PictureData* backdrop);
+    const PictureData* backdrop() const { return backdrop_; }
 
     // Erases what was drawn since the last Cls; the backdrop stays. Returns
     // where the pixels changed, in logical pixels (as does paintPicture).
@@ -55,6 +58,7 @@ private:
     QRegion changedBy(const QRectF& logical) const;
 
     QColor backColor_;
+    PictureCopies* copies_;
     QSize size_;
     qreal ratio_ = 1;
     const PictureData* backdrop_ = nullptr;

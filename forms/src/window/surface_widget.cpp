@@ -20,8 +20,8 @@ SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureB
     , borderStyle_(settings.BorderStyle)
     , tabIndex_(settings.TabIndex)
     , shown_(settings.Visible)
-    , surface_(QColor::fromRgb(settings.BackColor.toRgb()))
-    , images_(*this, QPoint(borderWidth(), borderWidth()))
+    , surface_(QColor::fromRgb(settings.BackColor.toRgb()), window.pictureCopies())
+    , images_(*this, window.pictureCopies(), QPoint(borderWidth(), borderWidth()))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
