@@ -221,19 +221,38 @@ void PictureCopies::draw(const PictureData& picture, QPainter& painter, const QR
     painter.drawImage(snapped, copy);
 }
 
-bool PictureCopies::drawOver(const PictureData& picture, QImage& image, const QRectF& target)
+namespace {
+
+bool drawnOver(const PictureData& picture, const QImage& image, const QRectF& target)
 {
-    if (!picture.isOpaque() || target.isEmpty() || image.format() != picture.image().format())
-        return false;
+    return picture.isOpaque() && !target.isEmpty() && image.format() == picture.image().format();
+}
+
+// Where drawOver places a picture: as draw() places its scaled copy, on the
+// nearest whole device pixels.
+QRect placedOn(const QImage& image, const QRectF& target)
+{
     const double ratio = image.devicePixelRatio();
     const QRectF device(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio);
-    // Placed as draw() places its scaled copy, on the nearest whole device
-    // pixels; only what lands on the image is computed, so even a picture
-    // enlarged far past it costs what shows.
-    const QSize size = deviceSize(device);
-    smoothScale(sourceFor(picture, of(picture), size), image,
-                QRect(QPoint(wholePixels(device.x()), wholePixels(device.y())), size));
+    return QRect(QPoint(wholePixels(device.x()), wholePixels(device.y())), deviceSize(device));
+}
+
+}  // namespace
+
+bool PictureCopies::drawOver(const PictureData& picture, QImage& image, const QRectF& target)
+{
+    if (!drawnOver(picture, image, target))
+        return false;
+    // Only what lands on the image is computed, so even a picture enlarged
+    // far past it costs what shows.
+    const QRect placed = placedOn(image, target);
+    smoothScale(sourceFor(picture, of(picture), placed.size()), image, placed);
     return true;
+}
+
+QRect PictureCopies::coveredBy(const PictureData& picture, const QImage& image, const QRectF& target)
+{
+    return drawnOver(picture, image, target) ? placedOn(image, target) & image.rect() : QRect();
 }
 
 void PictureCopies::drawAtOwnSize(const PictureData& picture, QPainter& painter, QPointF topLeft)

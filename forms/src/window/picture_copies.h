@@ -38,6 +38,9 @@ public:
     // straight over its pixels, without the copy draw() keeps for a redraw
     // at the same size. False, having drawn nothing, for a translucent one.
     bool drawOver(const PictureData& picture, QImage& image, const QRectF& target);
+    // The pixels of `image` that drawOver would write whole: none for a
+    // picture it does not draw.
+    static QRect coveredBy(const PictureData& picture, const QImage& image, const QRectF& target);
     // Draws the picture at its own size, one picture pixel to one logical
     // pixel, from `topLeft`: at a whole-number device pixel ratio each
     // becomes a crisp block of device pixels, at a fractional one it is

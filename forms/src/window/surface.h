@@ -44,7 +44,7 @@ public:
     // same size, back colour and backdrop.
     bool sharesCleanState(const Surface& other) const;
     // Where the pixels may differ from the clean surface (what was drawn
-    // since the last Cls), logical pixels.
+    // since the last Cls and what Cls has not yet put back), logical pixels.
     QRegion notClean() const;
 
 private:
@@ -56,6 +56,8 @@ private:
     QRectF onAndNear(const QRectF& logical) const;
     // Where drawing into `logical` changes pixels, its edges included.
     QRegion changedBy(const QRectF& logical) const;
+    // Puts back what Cls erased, except `covered` (device pixels).
+    void settleClean(const QRect& covered = QRect());
 
     QColor backColor_;
     PictureCopies* copies_;
@@ -65,6 +67,7 @@ private:
     QImage image_;
     bool stale_ = true;
     std::vector<QRectF> drawn_;
+    QRegion pendingClean_;  // erased by Cls, not yet put back (device pixels)
 };
 
 }  // namespace forms

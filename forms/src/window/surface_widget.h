@@ -49,7 +49,9 @@ public:
     // Where this widget's pixels may differ from `other`'s own surface, in
     // its own coordinates, when the two can be told apart that cheaply (the
     // same size, border, back colour and backdrop, and no Images on either);
-    // else its whole rectangle.
+    // else its whole rectangle. At vantage's page flips on the demo that is
+    // what xbench counts sent a press: 12 810 pixels of the 396 481 a
+    // 761 x 521 surface has.
     QRegion differenceFrom(SurfaceWidget& other);
 
 protected:
