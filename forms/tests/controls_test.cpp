@@ -88,6 +88,32 @@ TEST(PictureBox, ClsKeepsTheBackdropAndErasesTheDrawing)
     EXPECT_EQ(surfacePixel(box, 50, 50), qRgb(0, 0, 255));
 }
 
+// What Cls erased is put back at the next drawing except where that picture
+// covers it: drawn over part of the old subject, at any place and pixel
+// ratio, the new one leaves not a pixel of the old, exactly as on a surface
+// that never held it.
+TEST(PictureBox, APictureDrawnAfterClsLeavesNoTraceOfTheOldOne)
+{
+    const Picture backdrop = solid(100, 100, Qt::green);
+    const Picture old = solid(4, 4, Qt::red), next = solid(4, 4, Qt::yellow);
+    const QRectF places[] = {{20.3, 20.7, 30.4, 30.2}, {9.5, 9.5, 61, 61}, {-5.2, 30, 40.6, 9.9}};
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        for (const QRectF& place : places) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", at " << place.x() << ", " << place.y());
+            PictureCopies copies;
+            Surface drawnOn(Qt::blue, copies), fresh(Qt::blue, copies);
+            for (Surface* surface : {&drawnOn, &fresh}) {
+                surface->setSize(QSize(100, 100), ratio);
+                surface->setBackdrop(backdrop.data());
+            }
+            drawnOn.paintPicture(*old.data(), QRectF(10, 10, 60, 60));
+            drawnOn.cls();
+            drawnOn.paintPicture(*next.data(), place);
+            fresh.paintPicture(*next.data(), place);
+            EXPECT_EQ(drawnOn.image(), fresh.image());
+        }
+}
+
 // A photo larger than the screens is kept reduced, but a backdrop
 // shows at its own size: its corner must be as sharp as the file.
 TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
