@@ -171,9 +171,8 @@ void FormWindow::applyVisibilityChanges()
     // instead a box being shown on its rectangle, and is repainted where the
     // two surfaces differ. Showing one widget and hiding the other would cost
     // Qt a round trip to the display server each (it asks where the pointer
-    // is): in xbench, on 761 x 521 surfaces, a press took 0.53 ms from key
-    // to frame that way against 0.36 ms this way, and 0.38 ms of CPU paced
-    // against 0.28 ms.
+    // is): in xbench, vantage at 761 x 521 took 0.53 ms from key to frame
+    // that way against 0.36 ms this way.
     for (SurfaceWidget*& going : changed) {
         SurfaceWidget* screen = going ? going->presenter() : nullptr;
         if (!screen || going->isShown())
