@@ -17,6 +17,7 @@
 #include "forms/keys.h"
 #include "window/access.h"
 #include "pictures/picture_data.h"
+#include "window/picture_copies.h"
 #include "window/surface.h"
 #include "window/surface_widget.h"
 #include "test_support.h"
@@ -87,6 +88,32 @@ TEST(PictureBox, ClsKeepsTheBackdropAndErasesTheDrawing)
     EXPECT_EQ(surfacePixel(box, 50, 50), qRgb(0, 0, 255));
 }
 
+// What Cls erased is put back at the next drawing except where that picture
+// covers it: drawn over part of the old subject, at any place and pixel
+// ratio, the new one leaves not a pixel of the old, exactly as on a surface
+// that never held it.
+TEST(PictureBox, APictureDrawnAfterClsLeavesNoTraceOfTheOldOne)
+{
+    const Picture backdrop = solid(100, 100, Qt::green);
+    const Picture old = solid(4, 4, Qt::red), next = solid(4, 4, Qt::yellow);
+    const QRectF places[] = {{20.3, 20.7, 30.4, 30.2}, {9.5, 9.5, 61, 61}, {-5.2, 30, 40.6, 9.9}};
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        for (const QRectF& place : places) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", at " << place.x() << ", " << place.y());
+            PictureCopies copies;
+            Surface drawnOn(Qt::blue, copies), fresh(Qt::blue, copies);
+            for (Surface* surface : {&drawnOn, &fresh}) {
+                surface->setSize(QSize(100, 100), ratio);
+                surface->setBackdrop(backdrop.data());
+            }
+            drawnOn.paintPicture(*old.data(), QRectF(10, 10, 60, 60));
+            drawnOn.cls();
+            drawnOn.paintPicture(*next.data(), place);
+            fresh.paintPicture(*next.data(), place);
+            EXPECT_EQ(drawnOn.image(), fresh.image());
+        }
+}
+
 // A photo larger than the screens is kept reduced, but a backdrop
 // shows at its own size: its corner must be as sharp as the file.
 TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
@@ -121,7 +148,9 @@ TEST(PictureBox, ABackdropLargerThanEveryScreenShowsSharp)
                               std::abs(qBlue(shown) - qBlue(file))});
         }
         EXPECT_LE(worst, row.tolerance);
-        EXPECT_EQ(picture.data()->corner().data(), form.Picture1(1).Picture().data()->corner().data());
+        const PictureData* corner = surfaceWidget(box).surface().backdrop();
+        EXPECT_NE(corner, picture.data());
+        EXPECT_EQ(corner, surfaceWidget(form.Picture1(1)).surface().backdrop());
     }
 }
 
@@ -137,7 +166,8 @@ TEST(PictureBox, ABackdropIsCrispAtAWholeScaleAndSmoothAtAFractionalOne)
     const PictureData backdrop(checker);
     for (const qreal ratio : {1.0, 2.0, 3.0, 1.5}) {
         SCOPED_TRACE(ratio);
-        Surface surface(Qt::red);
+        PictureCopies copies;
+        Surface surface(Qt::red, copies);
         surface.setSize(QSize(16, 16), ratio);
         surface.setBackdrop(&backdrop);
         const QImage& image = surface.image();
@@ -311,34 +341,25 @@ TEST(KeyDown, KeysKeepArrivingAcrossAnyNumberOfPageFlips)
     formWindow(form).hide();
 }
 
-// A page flip made by a handler changes no widget's visibility or focus
-// (each would cost Qt a round trip to the display server): the widget on
-// screen takes over the box being shown. What a person sees and which box
-// hears the keys are as if the boxes themselves had been shown and hidden,
-// the stacking order of the boxes included.
-TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
+// A page flip made by a handler looks and listens as the two boxes being
+// shown and hidden: the keys go to the box on screen, the screen is
+// repainted only where the two differ, and the boxes lie in the order they
+// were made. Yet no widget is shown or hidden: on X11 each costs Qt a round
+// trip to the display server at every press.
+TEST(KeyDown, APageFlipRepaintsWhereTheSurfacesDifferAndTheKeysFollowTheShownOne)
 {
     struct Watch : QObject {
-        int showsHidesAndFocus = 0;
         QRegion painted;
+        int showsAndHides = 0;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (!qobject_cast<QWidget*>(watched) || watched->isWindowType())
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget || widget->isWindow())
                 return false;
-            switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::FocusIn:
-            case QEvent::FocusOut:
-                ++showsHidesAndFocus;
-                break;
-            case QEvent::Paint:
-                if (!static_cast<QWidget*>(watched)->isWindow())
-                    painted += static_cast<QPaintEvent*>(event)->region();
-                break;
-            default:
-                break;
-            }
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                ++showsAndHides;
             return false;
         }
     } watch;
@@ -364,6 +385,11 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
         // The settings say at once what the handler made them.
         EXPECT_NE(isTrue(form.Picture1(0).Visible()), zeroWasVisible);
     };
+    const auto focusedIsShown = [&] {
+        const QWidget* focused = formWindow(form).focusWidget();
+        return focused && focused->isVisible()
+               && (focused == &surfaceWidget(form.Picture1(0)) || focused == &surfaceWidget(form.Picture1(1)));
+    };
     formWindow(form).showForm();
     QWindow* window = formWindow(form).windowHandle();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -373,10 +399,11 @@ TEST(KeyDown, APageFlipShowsAndHidesNoWidgetYetLooksAndListensAsOne)
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(window, Qt::Key_Up);
         QApplication::processEvents();
+        EXPECT_TRUE(focusedIsShown()) << "press " << i;
     }
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(heard, (std::vector<std::int16_t>{0, 1, 0, 1, 0}));
-    EXPECT_EQ(watch.showsHidesAndFocus, 0);
+    EXPECT_EQ(watch.showsAndHides, 0);
     // Only where the old and the new subject were, never the whole surface.
     EXPECT_EQ(watch.painted.boundingRect(), QRect(0, 9, 16, 12));
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "forms/error.h"
@@ -21,6 +22,7 @@
 #include "pictures/decoders/jpeg_decoder.h"
 #include "pictures/picture_claims.h"
 #include "pictures/picture_data.h"
+#include "window/picture_copies.h"
 #include "pictures/smooth_scale.h"
 #include "test_support.h"
 
@@ -258,12 +260,13 @@ TEST(PictureDrawing, ShrinkingAFineCheckerboardGivesAnEvenGreyAtAnyFactor)
         for (int x = 0; x < checker.width(); ++x)
             checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     const PictureData data(checker);
+    PictureCopies copies;
     for (double factor : {1.07, 1.3, 1.5, 1.93, 2.0, 2.7, 4.4, 7.3, 16.0, 60.0}) {
         QImage surface(700, 500, QImage::Format_ARGB32_Premultiplied);
         surface.fill(Qt::blue);
         {
             QPainter painter(&surface);
-            data.draw(painter, QRectF(10.3, 20.6, 600 / factor, 400 / factor));
+            copies.draw(data, painter, QRectF(10.3, 20.6, 600 / factor, 400 / factor));
         }
         const QRect inside(12, 23, int(600 / factor) - 3, int(400 / factor) - 3);
         int lowest = 255, highest = 0;
@@ -293,12 +296,13 @@ TEST(PictureDrawing, ShrinkingComesWithinTwoLevelsOfAveragingByArea)
         painter.fillRect(QRect(650, 100, 7, 400), Qt::white);
     }
     const PictureData data(scene);
+    PictureCopies copies;
     for (double factor : {1.3, 1.9, 3.7, 6.1}) {
         const QSize size(int(900 / factor), int(600 / factor));
         QImage drawn(size, QImage::Format_RGB32);
         {
             QPainter painter(&drawn);
-            data.draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+            copies.draw(data, painter, QRectF(QPointF(0, 0), QSizeF(size)));
         }
         const QImage exact = scene.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         double difference = 0;
@@ -318,10 +322,11 @@ TEST(PictureDrawing, EnlargingInterpolatesSmoothly)
     two.setPixel(0, 0, qRgb(0, 0, 0));
     two.setPixel(1, 0, qRgb(255, 255, 255));
     const PictureData data(two);
+    PictureCopies copies;
     QImage surface(200, 10, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&surface);
-        data.draw(painter, QRectF(0, 0, 200, 10));
+        copies.draw(data, painter, QRectF(0, 0, 200, 10));
     }
     EXPECT_LT(qGray(surface.pixel(10, 5)), 10);
     EXPECT_GT(qGray(surface.pixel(190, 5)), 245);
@@ -362,6 +367,7 @@ TEST(PictureDrawing, SmoothScalingCopiesAtItsOwnSizeAndKeepsAlphaPremultiplied)
 TEST(PictureDrawing, DrawnStraightOntoAnImageMatchesThePainterAndClips)
 {
     const PictureData data(fixtures::noiseImage(53, 37));
+    PictureCopies copies;
     const QRectF targets[] = {
         {10.3, 7.6, 31.2, 20.5}, {-12.4, -6.1, 60, 40}, {70, 40, 60, 50}, {-30, -20, 80, 70}, {5, 5, 53, 37},
     };
@@ -372,17 +378,17 @@ TEST(PictureDrawing, DrawnStraightOntoAnImageMatchesThePainterAndClips)
             straight.fill(Qt::blue);
             QImage painted = straight;
             painted.detach();
-            ASSERT_TRUE(data.drawOver(straight, target));
+            ASSERT_TRUE(copies.drawOver(data, straight, target));
             {
                 QPainter painter(&painted);
-                data.draw(painter, target);
+                copies.draw(data, painter, target);
             }
             EXPECT_EQ(straight, painted) << "ratio " << ratio << ", target " << target.x() << ", " << target.y()
                                          << ", " << target.width() << " x " << target.height();
         }
     QImage small(50, 50, QImage::Format_RGB32);
     small.fill(Qt::blue);
-    EXPECT_TRUE(data.drawOver(small, QRectF(-10, 0, 4e8, 1)));
+    EXPECT_TRUE(copies.drawOver(data, small, QRectF(-10, 0, 4e8, 1)));
     EXPECT_NE(small.pixel(0, 0), QColor(Qt::blue).rgb());
     EXPECT_EQ(small.pixel(0, 1), QColor(Qt::blue).rgb());
 }
@@ -393,20 +399,48 @@ TEST(PictureDrawing, AScaledCopyDoesNotDependOnTheSizesDrawnBefore)
 {
     const QImage noise = fixtures::noiseImage(64, 48).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSize sizes[] = {{40, 10}, {10, 40}, {30, 30}, {45, 5}, {120, 90}, {20, 20}};
-    const PictureData reused(noise), reserved(noise);
-    reserved.reserveScaledCopy(QSize(50, 50));
+    // Held as a loaded picture is, so that its copies are kept between drawings.
+    const auto reused = std::make_shared<const PictureData>(noise);
+    const auto reserved = std::make_shared<const PictureData>(noise);
+    PictureCopies copies;
+    copies.reserveScaledCopy(*reserved, QSize(50, 50));
     for (const QSize size : sizes) {
-        const auto drawn = [&](const PictureData& data) {
+        const auto drawn = [&](const PictureData& data, PictureCopies& with) {
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
-            data.draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+            with.draw(data, painter, QRectF(QPointF(0, 0), QSizeF(size)));
             return image;
         };
         const PictureData fresh(noise);
-        EXPECT_EQ(drawn(reused), drawn(fresh)) << size.width() << " x " << size.height();
-        EXPECT_EQ(drawn(reserved), drawn(fresh)) << size.width() << " x " << size.height();
+        PictureCopies none;
+        EXPECT_EQ(drawn(*reused, copies), drawn(fresh, none)) << size.width() << " x " << size.height();
+        EXPECT_EQ(drawn(*reserved, copies), drawn(fresh, none)) << size.width() << " x " << size.height();
     }
+}
+
+// The copies made to draw a picture go with it: a picture loaded later at
+// the same address is drawn from its own pixels.
+TEST(PictureDrawing, APictureGoneTakesItsCopiesWithIt)
+{
+    PictureCopies copies;
+    const auto drawnShrunk = [&](const PictureData& data) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        QPainter painter(&image);
+        copies.draw(data, painter, QRectF(0, 0, 10, 10));
+        return image.pixelColor(5, 5);
+    };
+    // Both made in one place, as the allocator may well make them.
+    alignas(PictureData) unsigned char place[sizeof(PictureData)];
+    const auto madeAt = [&](QColor color) {
+        return std::shared_ptr<const PictureData>(new (place) PictureData(fixtures::solidImage(64, 64, color)),
+                                                  [](const PictureData* data) { data->~PictureData(); });
+    };
+    auto red = madeAt(Qt::red);
+    EXPECT_EQ(drawnShrunk(*red), QColor(Qt::red));
+    red.reset();
+    const auto green = madeAt(Qt::green);
+    EXPECT_EQ(drawnShrunk(*green), QColor(Qt::green));
 }
 
 // No memory for the scaled copy is the runtime error, and the painter it
@@ -418,12 +452,13 @@ TEST(PictureDrawing, ADrawingThatRunsOutOfMemoryLeavesThePainterAsItWas)
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
     const PictureData data(fixtures::solidImage(2, 2, Qt::red));
+    PictureCopies copies;
     QImage surface(10, 10, QImage::Format_RGB32);
     {
         QPainter painter(&surface);
         painter.translate(3, 4);
         // Shrunk in height, 600 million pixels wide: a copy no image can hold.
-        EXPECT_EQ(fixtures::errorOf([&] { data.draw(painter, QRectF(0, 0, 6e8, 1)); }).code(),
+        EXPECT_EQ(fixtures::errorOf([&] { copies.draw(data, painter, QRectF(0, 0, 6e8, 1)); }).code(),
                   ErrorCode::OutOfMemory);
         EXPECT_EQ(painter.transform(), QTransform::fromTranslate(3, 4));
     }

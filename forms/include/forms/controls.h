@@ -61,7 +61,7 @@ private:
     Form& form_;
     std::int16_t index_;
     forms::Picture picture_;
-    std::unique_ptr<Impl> impl_;  // a page flip exchanges it with another box's
+    std::unique_ptr<Impl> impl_;  // its widget, for the box's whole life
 };
 
 // Surfaces under one name, told apart by Index, sharing one KeyDown handler.

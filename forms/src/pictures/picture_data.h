@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRectF>
 #include <future>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,13 @@ std::string pixelsNeeded(QSize size, int bitsPerPixel = 32);
 // is the runtime error "out of memory" naming `what`.
 QImage requirePixels(QImage image, QSize size, const std::string& what);
 
-class PictureData {
+// A [1 2 1] / 4 filter across rows and columns of `level`, which is what a
+// level is scaled from when it is shrunk; `what` names it if memory runs out.
+QImage filteredForShrinking(const QImage& level, const std::string& what);
+
+// Immutable once made: the copies made to draw it (filtered, scaled, a
+// backdrop's corner) belong to whoever draws it (see window/picture_copies.h).
+class PictureData : public std::enable_shared_from_this<PictureData> {
 public:
     // `description` names the picture in messages (its program and host path).
     explicit PictureData(QImage image, std::string description = "a picture");
@@ -32,86 +39,37 @@ public:
     // screens, reduced as it was read (see reductionFor).
     PictureData(QSize size, QImage reduced, std::string description);
 
+    const std::string& description() const { return description_; }
     // The picture's own size, in pixels.
     QSize size() const { return size_; }
-    bool isOpaque() const { return !levels_.front().hasAlphaChannel(); }
+    bool isOpaque() const { return !first_.hasAlphaChannel(); }
     // The largest copy kept: the picture itself, unless it is larger than
     // the screens (then reduced, see the constructor).
-    const QImage& image() const { return levels_.front(); }
-    bool keepsReduced() const { return levels_.front().size() != size_; }
-    // Of a picture kept reduced: its top-left corner at full resolution,
-    // read again once something shows it at its own size.
-    const Picture& corner() const { return corner_; }
-    void keepCorner(Picture corner) const { corner_ = std::move(corner); }
-    // Every level, the largest first, down to one pixel.
-    const std::vector<QImage>& levels() const;
-    // Makes now all that drawing the picture at any size up to `largest`
-    // (device pixels) starts from: the smaller levels and, on the second
-    // core, the filtered copies of those it is shrunk from. Made at a key
-    // press instead, the filtering of a large level takes longer than a
-    // frame.
-    void prepareToShrinkTo(QSize largest) const;
-    // Room for the scaled copy draw() keeps, for any size up to `largest`
-    // (device pixels), in memory now and kept.
-    void reserveScaledCopy(QSize largest) const;
+    const QImage& image() const { return first_; }
+    bool keepsReduced() const { return first_.size() != size_; }
+    // Every level, the largest first, down to one pixel; the first call may
+    // wait for the halves to be made.
+    const std::vector<QImage>& levels() const { return levels_.get(); }
 
     // The level to scale from for a target of the given size in device pixels:
     // the smallest that is at least as large in both directions.
     const QImage& levelFor(double targetWidth, double targetHeight) const;
 
-    // Draws the whole picture stretched into `target` (the painter's logical
-    // coordinates), filtered by area when shrinking and smoothly when enlarging.
-    void draw(QPainter& painter, const QRectF& target) const;
-    // For an opaque picture, what draw() does on a painter of `image` that
-    // has no transform, clip or blending of its own: the picture scaled
-    // straight over its pixels, without the copy draw() keeps for a redraw
-    // at the same size. False, having drawn nothing, for a translucent one.
-    bool drawOver(QImage& image, const QRectF& target) const;
-    // Draws the picture at its own size, one picture pixel to one logical
-    // pixel, from `topLeft`: at a whole-number device pixel ratio each
-    // becomes a crisp block of device pixels, at a fractional one it is
-    // smoothed.
-    void drawAtOwnSize(QPainter& painter, QPointF topLeft) const;
     // Draws the picture at its own size from `box`'s top-left corner, only
     // the part inside `box`: the cost is that of the box, however large the
     // picture.
     void drawClipped(QPainter& painter, const QRectF& box) const;
 
 private:
-    // Halves the last level down to one pixel, on the second core or, for
-    // a small picture, when first asked for: the smaller levels are needed
-    // only once the picture is drawn smaller.
-    void addHalves();
-    // The last scaled copy: a redraw at the same size costs only a copy.
-    const QImage& scaled(QSize size) const;
-    // Room in scaledRoom_ for a copy of `size`; the last copy is gone.
-    void makeRoom(QSize size) const;
-    // What a target of `size` device pixels is scaled from: the level, or
-    // its filtered copy where shrinking.
-    const QImage& sourceFor(QSize size) const;
-    // Whether a target of `size` on a surface of `surface` device pixels is
-    // drawn from the picture itself rather than from a scaled copy.
-    bool drawnWhole(QSize size, QSize surface) const;
-    const QImage& filtered(const QImage& level) const;
-    // The copies filtered ahead, once made, among the others.
-    void takeFiltered() const;
+    // The halves of the first level down to one pixel, made on the second
+    // core or, for a small picture, when first asked for: the smaller levels
+    // are needed only once the picture is drawn smaller.
+    static std::shared_future<std::vector<QImage>> halvesOf(const QImage& first, const std::string& description);
 
     std::string description_;
     QSize size_;
-    // Room for every level from the start, so that adding the smaller ones
-    // moves none: references to the first stay valid.
-    mutable std::vector<QImage> levels_;
-    mutable std::future<std::vector<QImage>> smaller_;
-    mutable QImage scaledRoom_;
-    mutable QSize reserved_{0, 0};  // the room kept however small the copy
-    // The last scaled copy: a view of the room's pixels, never handed out
-    // by value (it would outlive a room made anew).
-    mutable QImage scaled_;
-    mutable QSize scaledSize_;
-    mutable std::vector<QImage> filtered_;  // by level, once shrunk from
-    // Filtered copies being made ahead on the second core, by level.
-    mutable std::future<std::vector<std::pair<std::size_t, QImage>>> filtering_;
-    mutable Picture corner_;
+    QImage first_;
+    std::shared_future<std::vector<QImage>> levels_;  // the first among them
 };
 
 }  // namespace forms

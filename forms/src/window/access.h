@@ -4,8 +4,6 @@
 // away, as the public ones did.
 #pragma once
 
-#include <utility>
-
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "window/form_window.h"
@@ -27,8 +25,6 @@ struct PictureBox::Impl {
     {
     }
     static Impl& of(const PictureBox& box) { return *box.impl_; }
-    // A page flip: each box is shown by the other's widget from now on.
-    static void exchange(PictureBox& a, PictureBox& b) { std::swap(a.impl_, b.impl_); }
 
     SurfaceWidget widget;  // a child of the form's window
 };

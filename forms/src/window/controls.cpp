@@ -11,7 +11,6 @@
 #include "forms/error.h"
 #include "forms/form.h"
 #include "pictures/picture_data.h"
-#include "pictures/picture_load.h"
 #include "window/access.h"
 #include "window/twips_to_pixels.h"
 
@@ -58,26 +57,19 @@ void PictureBox::setPicture(const forms::Picture& picture)
     // The backdrop shows at its own size: of a picture kept reduced, its
     // corner, as large as any screen or this surface, is read
     // again at full resolution once, and every surface that shows it shares it.
-    const PictureData* backdrop = picture_.data();
-    if (backdrop && backdrop->keepsReduced()) {
-        if (backdrop->corner().isEmpty()) {
-            QSize corner = surfaceWidget(*this).innerSize();
-            for (const QScreen* screen : QGuiApplication::screens())
-                corner = corner.expandedTo(screen->size());
-            backdrop->keepCorner(loadPictureCorner(picture_.source(), corner));
-        }
-        backdrop = backdrop->corner().data();
-    }
     SurfaceWidget& widget = surfaceWidget(*this);
+    QSize corner = widget.innerSize();
+    for (const QScreen* screen : QGuiApplication::screens())
+        corner = corner.expandedTo(screen->size());
+    const PictureData* backdrop = formWindow(form_).pictureCopies().backdropOf(picture_, corner);
     widget.surface().setBackdrop(backdrop);
-    widget.showChanges();
+    widget.update();
 }
 
 void PictureBox::Cls()
 {
     SurfaceWidget& widget = surfaceWidget(*this);
-    widget.surface().cls();
-    widget.showChanges();
+    widget.showChanges(widget.surface().cls());
 }
 
 void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single top, Single width,
@@ -86,8 +78,7 @@ void PictureBox::PaintPicture(const forms::Picture& picture, Single left, Single
     if (!picture.data())
         raise(ErrorCode::NotAPicture, translatedText(QT_TRANSLATE_NOOP("forms", "PaintPicture was given no picture")));
     SurfaceWidget& widget = surfaceWidget(*this);
-    widget.surface().paintPicture(*picture.data(), logicalRect(left, top, width, height));
-    widget.showChanges();
+    widget.showChanges(widget.surface().paintPicture(*picture.data(), logicalRect(left, top, width, height)));
 }
 
 ControlArray::ControlArray(Form& form, std::initializer_list<PictureBoxSettings> elements)

@@ -28,7 +28,7 @@ FormWindow::FormWindow(Form& form, const FormSettings& settings)
     , settings_(settings)
     , keyPreview_(settings.KeyPreview)
     , backColor_(QColor::fromRgb(settings.BackColor.toRgb()))
-    , images_(*this)
+    , images_(*this, pictureCopies_)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -80,9 +80,10 @@ void FormWindow::updateFocusPolicy()
 
 SurfaceWidget* FormWindow::firstFocusableControl() const
 {
+    // The widget that shows its box: after a page flip, another's.
     for (SurfaceWidget* control : controls_)
         if (control->isShown() && control->focusPolicy() != Qt::NoFocus)
-            return control;
+            return control->presenter() ? control->presenter() : control;
     return nullptr;
 }
 
@@ -172,90 +173,66 @@ void FormWindow::applyVisibilityChanges()
         return;  // a handler that showed and hid nothing
     std::vector<SurfaceWidget*> changed;
     changed.swap(visibilityChanges_);
-    const auto focused = std::find(controls_.begin(), controls_.end(), focusWidget());
-    const PictureBox* focusedBox = focused != controls_.end() ? &(*focused)->box() : nullptr;
-    std::vector<SurfaceWidget*> shown, hidden;
-    for (SurfaceWidget* control : changed)
-        if (control->isShown() != control->isVisibleTo(this))
-            (control->isShown() ? shown : hidden).push_back(control);
 
-    // A page flip: the visible widget takes over the box being shown, the
-    // hidden one the box being hidden. No widget is shown or hidden, which
-    // in Qt moves the focus and asks the display server where the pointer
-    // is; the screen changes only where the two surfaces differ.
-    bool exchanged = false;
-    for (auto s = shown.begin(); s != shown.end();) {
-        const auto h = std::find_if(hidden.begin(), hidden.end(),
-                                    [&](SurfaceWidget* candidate) { return tryExchangeBoxes(*s, candidate); });
-        if (h == hidden.end()) {
-            ++s;
+    // A page flip: the widget on screen that shows a box being hidden shows
+    // instead a box being shown on its rectangle, and is repainted where the
+    // two surfaces differ. Showing one widget and hiding the other would cost
+    // Qt a round trip to the display server each (it asks where the pointer
+    // is): in xbench, vantage at 761 x 521 took 0.53 ms from key to frame
+    // that way against 0.36 ms this way.
+    for (SurfaceWidget*& going : changed) {
+        SurfaceWidget* screen = going ? going->presenter() : nullptr;
+        if (!screen || going->isShown())
             continue;
-        }
-        exchanged = true;
-        hidden.erase(h);
-        s = shown.erase(s);
+        for (SurfaceWidget*& coming : changed)
+            if (coming && canPresentInstead(*screen, *coming)) {
+                const QRegion difference = screen->differenceFrom(*coming);
+                screen->present(*coming);
+                screen->update(difference);
+                going = coming = nullptr;
+                break;
+            }
     }
-    if (exchanged)
-        sortControls();
+    std::erase(changed, nullptr);
 
-    if (!shown.empty())
-        stackByRank();
-    for (SurfaceWidget* control : shown)
-        control->setVisibleQuietly(true);
-    for (SurfaceWidget* control : hidden)
-        control->setVisibleQuietly(false);
-    for (SurfaceWidget* control : shown) {
-        // Shown where another was hidden, with nothing between the two: the
-        // screen changes only where their pixels differ.
-        const auto other = std::find_if(hidden.begin(), hidden.end(), [&](const SurfaceWidget* h) {
-            return h->geometry() == control->geometry() && !coveredBetween(h, control);
-        });
-        if (other != hidden.end()) {
-            control->update(control->differenceFrom(**other));
-            hidden.erase(other);
-        } else {
+    // Anything else: each widget shows its own box, visible as the box is.
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        SurfaceWidget* control = changed[i];
+        SurfaceWidget& shown = control->presented();
+        SurfaceWidget* presenter = control->presenter();
+        for (SurfaceWidget* other : {&shown, presenter})
+            if (other && other != control && std::find(changed.begin(), changed.end(), other) == changed.end())
+                changed.push_back(other);
+        if (presenter && presenter != control) {
+            presenter->present(*presenter);
+            presenter->update();
+        } else if (&shown != control) {
+            control->present(*control);
             control->update();
         }
     }
-    for (SurfaceWidget* control : hidden)
-        update(control->geometry());  // what it covered shows again
-
-    // The keys stay with a visible control: the one that had them if it is
-    // still shown, else the first in tab order.
-    if (focusLost_ || (focusedBox && !surfaceWidget(*focusedBox).isShown()))
-        focusFirstControl();
+    // Shown first and given the keys before the others are hidden: Qt then
+    // has no focus to move off a hidden widget. Qt repaints what they show
+    // and uncover, in one frame once the handler is done.
+    for (SurfaceWidget* control : changed)
+        if (control->isShown() && !control->isVisibleTo(this))
+            control->setVisible(true);
+    const auto focused = std::find(changed.begin(), changed.end(), focusWidget());
+    if (focusLost_ || (focused != changed.end() && !(*focused)->isShown()))
+        focusFirstControl();  // the one that had them if still shown, else the first in tab order
+    for (SurfaceWidget* control : changed)
+        if (!control->isShown() && control->isVisibleTo(this))
+            control->setVisible(false);
 }
 
-void FormWindow::stackByRank()
+bool FormWindow::canPresentInstead(SurfaceWidget& screen, SurfaceWidget& coming) const
 {
-    // Boxes lie in the order they were made. Page flips may have left two
-    // neighbours' widgets crossed, which shows only once both are visible:
-    // restacking repaints, so it waits until a widget is really shown.
-    std::vector<SurfaceWidget*> stacked;
-    for (QObject* child : children())
-        if (auto control = std::find(controls_.begin(), controls_.end(), child); control != controls_.end())
-            stacked.push_back(*control);
-    const auto byRank = [](const SurfaceWidget* a, const SurfaceWidget* b) { return a->rank() < b->rank(); };
-    if (std::is_sorted(stacked.begin(), stacked.end(), byRank))
-        return;
-    std::sort(stacked.begin(), stacked.end(), byRank);
-    for (SurfaceWidget* control : stacked)
-        control->raise();
-}
-
-bool FormWindow::tryExchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden)
-{
-    // `hidden` is on screen and its box is to go; `shown` is off screen and
-    // its box is to come. Next to each other in the stacking order, their
-    // order matters only once both are visible (see stackByRank).
-    const QObjectList& stack = children();
-    const auto a = stack.indexOf(shown), b = stack.indexOf(hidden);
-    if (std::abs(a - b) != 1 || !shown->canExchangeWith(*hidden))
-        return false;
-    const QRegion difference = hidden->differenceFrom(*shown);
-    hidden->exchangeWith(*shown);
-    hidden->update(difference);  // it now shows the box that comes
-    return true;
+    // A box being shown that nothing shows yet, on the same rectangle with
+    // nothing in between, and no Images on either (each Image draws on the
+    // widget of its own box).
+    return coming.isShown() && !coming.presenter() && (&coming == &screen || !coming.isVisibleTo(this))
+           && coming.geometry() == screen.geometry() && coming.borderWidth() == screen.borderWidth()
+           && coming.images().empty() && screen.images().empty() && !coveredBetween(&screen, &coming);
 }
 
 bool FormWindow::coveredBetween(const SurfaceWidget* a, const SurfaceWidget* b) const
@@ -303,7 +280,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
     if (SurfaceWidget* control = firstFocusableControl()) {
         control->setFocus(Qt::OtherFocusReason);
         focusLost_ = false;
-        QCoreApplication::sendEvent(control, event);
+        deliverKey(*event, control->presented().box().KeyDown);
         return;
     }
     deliverKey(*event, form_.KeyDown);

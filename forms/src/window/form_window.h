@@ -12,6 +12,7 @@
 #include "forms/controls.h"
 #include "forms/settings.h"
 #include "window/image_layer.h"
+#include "window/picture_copies.h"
 
 namespace forms {
 
@@ -28,9 +29,6 @@ public:
     void setKeyPreview(bool on) { keyPreview_ = on; }
 
     void addControl(SurfaceWidget* control);
-    // The next control's place in the order the controls were made, which
-    // is their stacking order.
-    int nextRank() { return nextRank_++; }
     void removeControl(SurfaceWidget* control);
 
     // Shows the window as its settings say and gives the focus to the first
@@ -38,10 +36,10 @@ public:
     void showForm();
     void focusFirstControl();
     // Shows or hides a control. During a handler that takes effect when the
-    // handler is done, all changes together: when two surfaces on one
-    // rectangle exchange visibility (a page flip), the widgets exchange
-    // their boxes instead, and only where the pixels differ is repainted.
-    // The focus stays on a visible control, so that keys keep arriving.
+    // handler is done, all changes together: when one surface is shown where
+    // another is hidden (a page flip), only where their pixels differ is
+    // repainted. The focus stays on a visible control, so that keys keep
+    // arriving.
     void setControlVisible(SurfaceWidget* control, bool visible);
 
     // A key for the control whose handler is `target` (or for the form
@@ -53,6 +51,8 @@ public:
     QStringList printedTexts() const;  // what Print wrote since Cls
 
     ImageLayer& images() { return images_; }
+    // The copies made to draw the pictures of this form and its controls.
+    PictureCopies& pictureCopies() { return pictureCopies_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,9 +61,8 @@ protected:
 
 private:
     void applyVisibilityChanges();
-    // Exchanges the two widgets' boxes when it can (see applyVisibilityChanges).
-    bool tryExchangeBoxes(SurfaceWidget* shown, SurfaceWidget* hidden);
-    void stackByRank();
+    // Whether `screen`, on screen, can show `coming`'s box at a page flip.
+    bool canPresentInstead(SurfaceWidget& screen, SurfaceWidget& coming) const;
     void sortControls();
     void prepareForKeys();
     void prepareFont();
@@ -87,6 +86,7 @@ private:
     bool keyPreview_;
     QColor backColor_;
     std::vector<SurfaceWidget*> controls_;  // in tab order
+    PictureCopies pictureCopies_;  // before the images and controls that draw through it
     ImageLayer images_;
     std::vector<Printed> printed_;
     std::vector<QStaticText> recentTexts_;  // the last few texts laid out, newest last
@@ -94,7 +94,6 @@ private:
     bool focusLost_ = false;
     bool prepared_ = false;
     bool inHandler_ = false;
-    int nextRank_ = 0;
     std::vector<SurfaceWidget*> visibilityChanges_;  // shown or hidden by the running handler
 };
 

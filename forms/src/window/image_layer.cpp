@@ -6,16 +6,20 @@
 
 #include "pictures/picture_data.h"
 #include "window/image_paint.h"
+#include "window/picture_copies.h"
 #include "window/twips_to_pixels.h"
 
 namespace forms {
 
-ImageLayer::ImageLayer(QWidget& container, QPoint origin) : container_(container), origin_(origin) {}
+ImageLayer::ImageLayer(QWidget& container, PictureCopies& copies, QPoint origin)
+    : container_(container), copies_(copies), origin_(origin)
+{
+}
 
 void ImageLayer::paint(QPainter& painter) const
 {
     for (const Image* image : images_)
-        paintImage(painter, *image);
+        paintImage(painter, *image, copies_);
 }
 
 void ImageLayer::prepare(QSize largestSurface) const
@@ -30,10 +34,10 @@ void ImageLayer::prepare(QSize largestSurface) const
     for (const Image* image : images_)
         if (const PictureData* picture = image->Picture().data()) {
             if (image->Stretch()) {
-                picture->prepareToShrinkTo(inner.expandedTo(largestSurface));
-                picture->reserveScaledCopy(inner);
+                copies_.prepareToShrinkTo(*picture, inner.expandedTo(largestSurface));
+                copies_.reserveScaledCopy(*picture, inner);
             } else {
-                picture->prepareToShrinkTo(largestSurface);
+                copies_.prepareToShrinkTo(*picture, largestSurface);
             }
         }
 }

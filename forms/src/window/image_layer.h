@@ -14,6 +14,8 @@ class QWidget;
 
 namespace forms {
 
+class PictureCopies;
+
 // What an Image tells its container's widget, which draws it.
 class Image::Host {
 public:
@@ -30,7 +32,7 @@ protected:
 class ImageLayer : public Image::Host {
 public:
     // `origin`: where the container's inner area starts in the widget.
-    explicit ImageLayer(QWidget& container, QPoint origin = QPoint());
+    ImageLayer(QWidget& container, PictureCopies& copies, QPoint origin = QPoint());
 
     // Draws the images in the order they were created; the painter's
     // coordinates are the container's inner area.
@@ -48,6 +50,7 @@ public:
 
 private:
     QWidget& container_;
+    PictureCopies& copies_;
     QPoint origin_;
     std::vector<const Image*> images_;
 };

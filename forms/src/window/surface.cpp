@@ -7,10 +7,11 @@
 
 #include "pictures/huge_page_image.h"
 #include "pictures/picture_data.h"
+#include "window/picture_copies.h"
 
 namespace forms {
 
-Surface::Surface(QColor backColor) : backColor_(backColor) {}
+Surface::Surface(QColor backColor, PictureCopies& copies) : backColor_(backColor), copies_(&copies) {}
 
 void Surface::setSize(QSize logical, qreal devicePixelRatio)
 {
@@ -35,14 +36,6 @@ const QImage& Surface::image()
     return image_;
 }
 
-QRegion Surface::takeDamage()
-{
-    ensureImage();
-    QRegion damage;
-    damage.swap(damage_);
-    return damage;
-}
-
 bool Surface::sharesCleanState(const Surface& other) const
 {
     // A surface whose image is still to be built may hold anything. The
@@ -57,7 +50,7 @@ QRegion Surface::notClean() const
 {
     QRegion region;
     for (const QRectF& rect : drawn_)
-        region += rect.toAlignedRect().adjusted(-1, -1, 1, 1);
+        region += changedBy(rect);
     for (const QRect& rect : pendingClean_)
         region += QRectF(rect.x() / ratio_, rect.y() / ratio_, rect.width() / ratio_, rect.height() / ratio_)
                       .toAlignedRect();
@@ -93,7 +86,6 @@ void Surface::rebuild()
     } else {
         drawn_.clear();
     }
-    damage_ = QRegion(QRect(QPoint(0, 0), size_));
 }
 
 QRect Surface::toDevice(const QRectF& logical) const
@@ -107,9 +99,10 @@ QRectF Surface::onAndNear(const QRectF& logical) const
     return logical & QRectF(QPointF(-4, -4), QSizeF(size_) + QSizeF(8, 8));
 }
 
-void Surface::damage(const QRectF& logical)
+QRegion Surface::changedBy(const QRectF& logical) const
 {
-    damage_ += onAndNear(logical).toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(0, 0), size_);
+    // A picture's edges are blended into the pixels around them.
+    return QRegion(onAndNear(logical).toAlignedRect().adjusted(-1, -1, 1, 1)) & QRect(QPoint(0, 0), size_);
 }
 
 void Surface::paintClean(const QRect& area)
@@ -130,52 +123,48 @@ void Surface::paintClean(const QRect& area)
         painter.setClipRect(toLogical(area));
         if (backdrop_->isOpaque())
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-        backdrop_->drawAtOwnSize(painter, QPointF(0, 0));
+        copies_->drawAtOwnSize(*backdrop_, painter, QPointF(0, 0));
     }
 }
 
 void Surface::settleClean(const QRect& covered)
 {
-    // What Cls erased is put back only now, and not where an opaque picture
-    // is about to cover it: a subject that fills the surface is not drawn
-    // over a freshly restored backdrop.
     const QRegion region = pendingClean_ - covered;
     pendingClean_ = QRegion();
     for (const QRect& rect : region)
         paintClean(rect);
 }
 
-void Surface::cls()
+QRegion Surface::cls()
 {
     ensureImage();
-    // Only what was drawn since the last Cls goes back to the clean surface:
-    // a small subject costs a small copy.
+    // Only what was drawn since the last Cls goes back to the clean surface
+    // (at the next drawing, see paintPicture): a small subject costs a small
+    // copy.
+    QRegion changed;
     for (const QRectF& rect : drawn_) {
         pendingClean_ += toDevice(onAndNear(rect)).adjusted(-1, -1, 1, 1) & image_.rect();
-        damage(rect);
+        changed += changedBy(rect);
     }
     drawn_.clear();
+    return changed;
 }
 
-void Surface::paintPicture(const PictureData& picture, const QRectF& target)
+QRegion Surface::paintPicture(const PictureData& picture, const QRectF& target)
 {
     ensureImage();
-    // What lands on the surface and a few pixels around, for its edges: a
-    // program may ask for a picture far larger than the surface, or far off.
-    const QRectF near = onAndNear(target);
-    const QRectF device(near.x() * ratio_, near.y() * ratio_, near.width() * ratio_, near.height() * ratio_);
-    // The whole device pixels the picture is sure to cover (its edges may be
-    // snapped half a pixel either way).
-    const QRect covered = picture.isOpaque() && !near.isEmpty()
-                              ? QRect(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
-                                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2))
-                              : QRect();
-    settleClean(covered);
+    // What Cls erased is put back only now, and not where an opaque picture
+    // is about to cover it: a subject that fills the surface is not drawn
+    // over a freshly restored backdrop. In xbench, vantage on the 6000 x
+    // 6000 subject at 761 x 521 took 0.20-0.22 ms of CPU a press this way
+    // against 0.26-0.31 ms putting all back at Cls, and 0.36 ms from key to
+    // frame against 0.53 ms.
+    settleClean(copies_->coveredBy(picture, image_, target));
     // Nothing on a surface's own image clips, turns or blends: an opaque
     // picture is scaled straight onto it.
-    if (!picture.drawOver(image_, target)) {
+    if (!copies_->drawOver(picture, image_, target)) {
         QPainter painter(&image_);
-        picture.draw(painter, target);
+        copies_->draw(picture, painter, target);
     }
     // Drawing without Cls in between keeps one rectangle around it all.
     if (drawn_.size() >= 16) {
@@ -186,7 +175,7 @@ void Surface::paintPicture(const PictureData& picture, const QRectF& target)
     } else {
         drawn_.push_back(target);
     }
-    damage(target);
+    return changedBy(target);
 }
 
 }  // namespace forms

@@ -16,13 +16,12 @@ namespace forms {
 SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureBoxSettings& settings)
     : QWidget(&window)
     , window_(window)
-    , box_(&box)
+    , box_(box)
     , borderStyle_(settings.BorderStyle)
     , tabIndex_(settings.TabIndex)
     , shown_(settings.Visible)
-    , rank_(window.nextRank())
-    , surface_(QColor::fromRgb(settings.BackColor.toRgb()))
-    , images_(*this, QPoint(borderWidth(), borderWidth()))
+    , surface_(QColor::fromRgb(settings.BackColor.toRgb()), window.pictureCopies())
+    , images_(*this, window.pictureCopies(), QPoint(borderWidth(), borderWidth()))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -32,6 +31,9 @@ SurfaceWidget::SurfaceWidget(FormWindow& window, PictureBox& box, const PictureB
 
 SurfaceWidget::~SurfaceWidget()
 {
+    if (presenter_ && presenter_ != this)
+        presenter_->present(*presenter_);
+    present(*this);
     window_.removeControl(this);
 }
 
@@ -47,67 +49,41 @@ Surface& SurfaceWidget::surface()
     return surface_;
 }
 
-bool SurfaceWidget::canExchangeWith(const SurfaceWidget& other) const
+void SurfaceWidget::showChanges(const QRegion& changed)
 {
-    return geometry() == other.geometry() && borderStyle_ == other.borderStyle_ && images_.empty()
-           && other.images_.empty();
+    // A surface no widget shows is repainted when one shows it, where it
+    // differs from what was on screen (see differenceFrom).
+    if (presenter_ && !changed.isEmpty())
+        presenter_->update(changed.translated(borderWidth(), borderWidth()));
 }
 
-void SurfaceWidget::exchangeWith(SurfaceWidget& other)
+void SurfaceWidget::present(SurfaceWidget& other)
 {
-    PictureBox::Impl::exchange(*box_, *other.box_);
-    std::swap(box_, other.box_);
-    std::swap(tabIndex_, other.tabIndex_);
-    std::swap(shown_, other.shown_);
-    std::swap(rank_, other.rank_);
-    std::swap(surface_, other.surface_);
+    if (presented_->presenter_ == this)
+        presented_->presenter_ = nullptr;
+    presented_ = &other;
+    other.presenter_ = this;
 }
 
-void SurfaceWidget::showChanges()
+void SurfaceWidget::setVisible(bool visible)
 {
-    // Nothing to show while hidden: showing it repaints what changed
-    // meanwhile. (Its pixels are not built for this either: that waits
-    // until it is drawn on, shown, or the window is idle after its first
-    // frame.)
-    if (!isVisible()) {
-        surface_.forgetDamage();
-        return;
-    }
-    const QRegion changed = surface().takeDamage();
-    if (!changed.isEmpty())
-        update(changed.translated(borderWidth(), borderWidth()));
-}
-
-void SurfaceWidget::setVisibleQuietly(bool visible)
-{
-    // With updates off, Qt neither repaints the widget it shows nor what the
-    // widget it hides uncovers.
-    setAttribute(Qt::WA_UpdatesDisabled, true);
-    setVisible(visible);
-    setAttribute(Qt::WA_UpdatesDisabled, false);
-    quietlyShown_ = visible;
+    if (presenter_ && presenter_ != this)
+        presenter_->present(*presenter_);
+    QWidget::setVisible(visible);
+    present(*this);
+    if (!visible)
+        presenter_ = nullptr;
 }
 
 QRegion SurfaceWidget::differenceFrom(SurfaceWidget& other)
 {
-    Surface& mine = surface();
+    Surface& mine = presented_->surface();
     Surface& theirs = other.surface();
     if (size() != other.size() || borderStyle_ != other.borderStyle_ || !images_.empty()
         || !other.images_.empty() || !mine.sharesCleanState(theirs))
         return rect();
     const int b = borderWidth();
     return (mine.notClean() + theirs.notClean()).translated(b, b);
-}
-
-bool SurfaceWidget::event(QEvent* event)
-{
-    // Showing a widget also posts a repaint of all of it (the only repaint
-    // this widget ever posts), which a quiet show leaves out.
-    if (event->type() == QEvent::UpdateLater && quietlyShown_) {
-        quietlyShown_ = false;
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)
@@ -123,7 +99,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     // Drawing the images scales pictures, which can run out of memory: that
     // is the runtime error, as it is in a handler.
     dispatch([&] {
-        painter.drawImage(inner.topLeft(), surface().image());
+        painter.drawImage(inner.topLeft(), presented_->surface().image());
         painter.translate(b, b);
         images_.paint(painter);
     });
@@ -131,7 +107,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 
 void SurfaceWidget::keyPressEvent(QKeyEvent* event)
 {
-    window_.deliverKey(*event, box_->KeyDown);
+    window_.deliverKey(*event, presented_->box_.KeyDown);
 }
 
 bool SurfaceWidget::focusNextPrevChild(bool)

@@ -1,6 +1,7 @@
-// The widget that shows a PictureBox: its border, its Surface and the Images
-// on it. Painting only copies what the surface holds; a key goes to the
-// form, which routes it.
+// The widget of a PictureBox, for the box's whole life: its border, its
+// Surface and the Images on it. Painting only copies what the surface holds;
+// a key goes to the form, which routes it. At a page flip the widget on
+// screen shows the surface of the box shown in its place (see present).
 #pragma once
 
 #include <QSize>
@@ -24,36 +25,36 @@ public:
     // widget's own visibility, which follows when the handler is done.
     bool isShown() const { return shown_; }
     void setShown(bool shown) { shown_ = shown; }
-    // The order the boxes were made in, which is their stacking order.
-    int rank() const { return rank_; }
-    const PictureBox& box() const { return *box_; }
-    // Whether this widget can take over `other`'s box and give it its own
-    // (the same rectangle and border, no Images on either): a page flip then
-    // changes no widget's visibility.
-    // (Images are excluded because each Image keeps the layer of the widget
-    // that showed its box when it was made.)
-    bool canExchangeWith(const SurfaceWidget& other) const;
-    void exchangeWith(SurfaceWidget& other);
+    const PictureBox& box() const { return box_; }
     int borderWidth() const { return borderStyle_ == BorderStyles::FixedSingle ? 1 : 0; }
     QSize innerSize() const;  // logical pixels
 
     // The surface, at the widget's inner size and the screen's pixel ratio.
     Surface& surface();
     ImageLayer& images() { return images_; }
-    // Repaints where the surface's pixels changed.
-    void showChanges();
+    // Repaints `changed` (the surface's logical pixels) on the widget that
+    // shows this surface; nothing when none does.
+    void showChanges(const QRegion& changed);
 
-    // Shows or hides the widget without Qt marking all of it for repainting:
-    // the form repaints what really changed (see FormWindow::setControlVisible).
-    void setVisibleQuietly(bool visible);
-    // Where this widget's pixels may differ from `other`'s, in its own
-    // coordinates, when the two can be told apart that cheaply (the same
-    // size, border, back colour and backdrop, and no Images on either);
-    // else its whole rectangle.
+    // The widget whose surface this one shows and whose box hears its keys:
+    // itself, or after a page flip the hidden widget of the box shown on its
+    // rectangle. And the visible widget that shows this one's surface, if any.
+    SurfaceWidget& presented() { return *presented_; }
+    SurfaceWidget* presenter() { return presenter_; }
+    // Shows `other`'s surface (its own again, or a hidden widget's) from now
+    // on. Showing or hiding the widget makes it show its own again.
+    void present(SurfaceWidget& other);
+    void setVisible(bool visible) override;
+
+    // Where this widget's pixels may differ from `other`'s own surface, in
+    // its own coordinates, when the two can be told apart that cheaply (the
+    // same size, border, back colour and backdrop, and no Images on either);
+    // else its whole rectangle. At vantage's page flips on the demo that is
+    // what xbench counts sent a press: 12 810 pixels of the 396 481 a
+    // 761 x 521 surface has.
     QRegion differenceFrom(SurfaceWidget& other);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // No focus is drawn: taking or losing it repaints nothing.
@@ -63,14 +64,14 @@ protected:
 
 private:
     FormWindow& window_;
-    PictureBox* box_;
+    PictureBox& box_;
     BorderStyles borderStyle_;
     int tabIndex_;
     bool shown_;
-    int rank_;
     Surface surface_;
     ImageLayer images_;
-    bool quietlyShown_ = false;
+    SurfaceWidget* presented_ = this;
+    SurfaceWidget* presenter_ = nullptr;
 };
 
 }  // namespace forms
