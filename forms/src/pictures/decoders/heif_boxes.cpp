@@ -103,7 +103,8 @@ std::string primaryType(int fd, std::uint64_t fileSize, bool wantOwn)
             itemInfo = box;
         return true;
     });
-    if (!primary || !itemInfo)
+    // An item list too short for its version, flags and count lists nothing.
+    if (!primary || !itemInfo || itemInfo->end - itemInfo->body < 6)
         return {};
     // Past the version, the flags and the count, which the walk does not
     // need: it stops at the box's end.
@@ -166,7 +167,7 @@ ItemClaim heifLargestClaim(int fd, std::uint64_t fileSize)
             });
         return true;
     });
-    if (!itemInfo || !locations)
+    if (!itemInfo || !locations || itemInfo->end - itemInfo->body < 6)
         return largest;
 
     // The items whose data holds a canvas size: grids and overlays.
