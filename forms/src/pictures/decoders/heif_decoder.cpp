@@ -224,14 +224,16 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
         primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
         chroma, options.get());
     // Freed also where libheif gives an image beside its error.
-    const std::unique_ptr<heif_image, ImageFree> held(decoded);
+    std::unique_ptr<heif_image, ImageFree> held(decoded);
     if (error.code == heif_error_Memory_allocation_error)
         raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     if (error.code != heif_error_Ok || !decoded)
         refuse(error);
     std::optional<YcbcrRows> rows = YcbcrRows::of(decoded);
-    if (!rows)
+    if (!rows) {
+        held.reset();  // the fallback decodes again: never two decodes held at once
         return decodeThroughRgba(request);
+    }
     if (QSize(rows->width(), rows->height()) != size_)
         raise(ErrorCode::NotAPicture,
               description_ + ": "
