@@ -304,7 +304,8 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)
         image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
-    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), image.size(), description_));
+    const QSize shown = orientation_.quarter ? image.size().transposed() : image.size();
+    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), shown, description_));
 }
 
 QImage JpegDecoder::inSrgb(QImage image) const

@@ -61,7 +61,7 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
     // whether it knows the file.
     reader_.setFormat(QByteArray::fromStdString(format));
     reader_.setAutoDetectImageFormat(false);
-    // A photo stands as its camera's orientation tag says.
+    // A picture stands as its orientation tag says (a TIFF may have one).
     reader_.setAutoTransform(true);
     if (!reader_.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
@@ -177,7 +177,7 @@ QImage QtDecoder::read(QSize scaled)
     // told from a broken file; these decoders fill an image of the right
     // size and format in place (GIF's would take it for the frame before).
     QImage image;
-    const bool fillsInPlace = format_ == "bmp" || format_ == "jpeg";
+    const bool fillsInPlace = format_ == "bmp";
     if (fillsInPlace && !turnedAfter && decoded.isValid() && reader_.imageFormat() != QImage::Format_Invalid) {
         // In memory of our own only where it keeps its format: Qt converts
         // such an image by copying it.
@@ -198,7 +198,8 @@ QImage QtDecoder::read(QSize scaled)
     checkSize(image.width(), image.height(), description_);
     icc_ = image.colorSpace().iccProfile();
     const QImage::Format format = keptFormat(image);
-    return requirePixels(std::move(image).convertToFormat(format), image.size(), description_);
+    const QSize size = image.size();  // said when the copy cannot be had
+    return requirePixels(std::move(image).convertToFormat(format), size, description_);
 }
 
 namespace {
