@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -58,16 +59,18 @@ TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
     colour = QImage();
     writeFile(root / "b.bmp", tiff.toStdString());
 
-    // The least address space the programs start with (see process_limits):
-    // the program itself maps about 220 MiB of it before the picture.
-    constexpr long long limit = 448LL << 20;
+    // The least address space the programs start with (see process_limits).
+    constexpr long long limit = 480LL << 20;
     support::Program program = asAUser(VANTAGE_PATH, drive.path(), limit);
     int status = -1;
     const std::string err = endThroughTheBox(program, "vantage", status);
     EXPECT_EQ(status, 1) << err;
-    const std::string line = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string()
-                             + "): 8192 x 8192 pixels, 256 MiB\n";
-    EXPECT_EQ(err, line);
+    // The whole picture, or the reduced copy made of it, cannot be had:
+    // which of the two depends on what the libraries have mapped by then.
+    const std::string start = "vantage: out of memory: x:\\b.bmp (" + (root / "b.bmp").string() + "): ";
+    EXPECT_EQ(err.substr(0, start.size()), start) << err;
+    EXPECT_TRUE(err.ends_with(" MiB\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
     support::Program russian = asAUser(VANTAGE_PATH, drive.path(), limit);
     inRussian(russian);

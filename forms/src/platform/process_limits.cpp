@@ -19,10 +19,11 @@ namespace {
 // for each plugin it loads, fonts and pictures besides: a few dozen at
 // most. The usual soft limit is 1024.
 constexpr rlim_t neededFiles = 64;
-// A window with its libraries maps about 350 MiB, the message box and a
+// A window with its libraries (HEIF, AV1 and JPEG XL decoders among them)
+// maps about 380 MiB, the message box and a
 // thread's stack more; below this, allocations inside Qt fail where it
 // does not check them (a crash), or a thread it waits for never starts.
-constexpr rlim_t neededAddressSpace = rlim_t(448) << 20;
+constexpr rlim_t neededAddressSpace = rlim_t(480) << 20;
 // Qt's start-up and its decoders use tens of KiB of the main thread's stack
 // (the usual limit is 8 MiB): below this it overflows, a crash.
 constexpr rlim_t neededStack = rlim_t(1) << 20;
