@@ -342,6 +342,18 @@ TEST(Hostile, AnAnswerThatCannotBeWrittenFails)
                       std::string(programName(viewer)) + ": cannot write the answer: No space left on device\n")
                 << option;
 
+            // A file at the file size limit: the write fails, no signal.
+            QTemporaryDir folder;
+            support::Program limited = asAUser(programFile(viewer), {}, 1, RLIMIT_FSIZE);
+            limited.process().setArguments({option});
+            limited.process().setStandardOutputFile(folder.filePath("answer"));
+            ASSERT_TRUE(limited.start());
+            ASSERT_TRUE(limited.waitForExit());
+            EXPECT_EQ(limited.exitCode(), 1) << option << " at the file size limit";
+            EXPECT_EQ(limited.standardError().toStdString(),
+                      std::string(programName(viewer)) + ": cannot write the answer: File too large\n")
+                << option;
+
             support::Program closed = asAUser("/bin/sh", {});
             closed.process().setArguments({"-c", QString("exec \"$0\" %1 >&-").arg(option), programFile(viewer)});
             ASSERT_TRUE(closed.start());

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,13 @@ int writeAnswer(std::string_view program, const QString& text)
     return 1;
 }
 
+// An argument as said back: a long one is cut, so that the line stays a line.
+std::string shortened(std::string_view argument)
+{
+    constexpr std::size_t most = 200;
+    return argument.size() <= most ? std::string(argument) : std::string(argument.substr(0, most)) + "...";
+}
+
 // A file name given on the command line would otherwise be passed over in
 // silence while the program shows the drive's pictures: one line says where
 // they come from instead, and nothing starts.
@@ -90,7 +98,7 @@ int refuseArgument(std::string_view program, std::string_view argument)
     }
     const std::string line = translatedText(
         QT_TRANSLATE_NOOP("forms", "%1: takes no arguments (\"%2\"): it reads its pictures from drive x:, the folder %3; %1 --help says more"),
-        program, printable(argument), folder);
+        program, printable(shortened(argument)), folder);
     std::fprintf(stderr, "%s\n", line.c_str());
     return 2;
 }
@@ -103,6 +111,10 @@ std::optional<int> answerCommandLine(int argc, char** argv, const Program& progr
     // stops at its first answer.
     if (argc < 2 || !argv[1])
         return std::nullopt;
+    // Standard output or error may be a file at the file size limit: the
+    // write then fails with EFBIG and is told, instead of SIGXFSZ ending
+    // the program with no word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
         return writeAnswer(program.name, helpText(program));
     if (std::strcmp(argv[1], "--version") == 0)
