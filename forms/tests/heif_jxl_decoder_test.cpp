@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -280,6 +281,44 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
         EXPECT_NE(what.find(row.words), std::string::npos) << what;
         EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     }
+}
+
+// libjxl, as Debian builds it, traces each failure on standard error: a
+// broken file must still say only the runtime's one line.
+TEST(HeifJxlDecoders, ABrokenJpegXlSaysNothingOnStandardError)
+{
+    const std::string jxl = support::encodedWith(photoLike(QSize(64, 48), false, false), "cjxl -d 1");
+    ASSERT_FALSE(jxl.empty());
+    support::ScratchDrive drive;
+    int broken = 0;
+    for (int tenth = 3; tenth <= 9; ++tenth) {
+        std::string bytes = jxl;
+        bytes[bytes.size() * std::size_t(tenth) / 10] ^= char(0xff);
+        drive.write("p.pic", bytes);
+        std::FILE* said = std::tmpfile();
+        ASSERT_NE(said, nullptr);
+        std::fflush(stderr);
+        const int kept = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(said), STDERR_FILENO);
+        std::string what;
+        try {
+            LoadPicture("x:\\p.pic");
+        } catch (const RuntimeError& error) {
+            what = error.what();
+        }
+        std::fflush(stderr);
+        ::dup2(kept, STDERR_FILENO);
+        ::close(kept);
+        struct stat file {};
+        ::fstat(::fileno(said), &file);
+        const long written = long(file.st_size);
+        std::fclose(said);
+        if (what.find("the JPEG XL codestream is broken") == std::string::npos)
+            continue;
+        ++broken;
+        EXPECT_EQ(written, 0) << "byte at " << tenth << " tenths";
+    }
+    EXPECT_GT(broken, 0) << "no flipped byte made a broken codestream";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "pictures/decoders/jxl_decoder.h"
 
+#include <fcntl.h>
 #include <jxl/decode.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +59,44 @@ std::optional<int> transferOf(const JxlColorEncoding& e)
     }
 }
 
+// Debian's libjxl is built to print a trace of every failure on standard
+// error, with no setting to stop it: a broken file would say four to nine
+// lines of the library's before the program's own one. While libjxl works,
+// standard error is /dev/null; where that cannot be arranged (no
+// descriptor to spare), the trace goes where it would have.
+class LibraryTraceSilenced {
+public:
+    LibraryTraceSilenced() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3))
+    {
+        const int nothing = saved_ >= 0 ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+        if (nothing >= 0) {
+            ::dup2(nothing, STDERR_FILENO);
+            ::close(nothing);
+        } else if (saved_ >= 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    ~LibraryTraceSilenced()
+    {
+        if (saved_ < 0)
+            return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    LibraryTraceSilenced(const LibraryTraceSilenced&) = delete;
+    LibraryTraceSilenced& operator=(const LibraryTraceSilenced&) = delete;
+
+private:
+    int saved_;
+};
+
+JxlDecoderStatus processInput(::JxlDecoder* decoder)
+{
+    const LibraryTraceSilenced quiet;
+    return JxlDecoderProcessInput(decoder);
+}
+
 }  // namespace
 
 JxlDecoder::JxlDecoder(int fd, std::uint64_t fileSize, std::string description)
@@ -110,7 +150,7 @@ void JxlDecoder::giveMoreInput()
 int JxlDecoder::runUntil(int event)
 {
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder_.get());
+        const JxlDecoderStatus status = processInput(decoder_.get());
         if (status == JXL_DEC_NEED_MORE_INPUT) {
             giveMoreInput();
             continue;
