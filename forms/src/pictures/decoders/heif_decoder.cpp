@@ -117,11 +117,13 @@ ColourDescription coloursOf(const heif_image_handle* handle)
         return colours;
     }
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx)
         colours.cicp = CodePoints{int(nclx->color_primaries), int(nclx->transfer_characteristics),
                                   int(nclx->matrix_coefficients), nclx->full_range_flag != 0};
+    // Code points libheif does not know come back as an error beside the
+    // profile it made: freed either way.
+    if (nclx)
         heif_nclx_color_profile_free(nclx);
-    }
     return colours;
 }
 
