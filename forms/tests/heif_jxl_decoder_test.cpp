@@ -236,12 +236,17 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
     for (std::size_t at = j2k.find("hvc1"); at != std::string::npos; at = j2k.find("hvc1", at + 4))
         if (at < j2k.find("mdat"))
             j2k.replace(at, 4, "j2k1");
+    // Its item type made bytes that are no name at all.
+    std::string garbled = j2k;
+    for (std::size_t at = garbled.find("j2k1"); at != std::string::npos; at = garbled.find("j2k1", at + 4))
+        garbled.replace(at, 4, "\xff\xff\xff\xf0");
     const struct {
         const char* name;
         std::string bytes;
         ErrorCode code;
         const char* words;  // what the reason says
     } rows[] = {
+        {"heic_of_a_garbled_item_type", garbled, ErrorCode::NotAPicture, "the tiles of its grid are not all there"},
         {"heic_cut_in_its_data", heic.substr(0, heic.size() * 2 / 3), ErrorCode::NotAPicture,
          "the file ends before the picture is complete"},
         {"heic_cut_in_its_boxes", heic.substr(0, 200), ErrorCode::NotAPicture, "a part every HEIF file has is missing"},

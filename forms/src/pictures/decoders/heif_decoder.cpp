@@ -173,7 +173,11 @@ void HeifDecoder::refuse(const heif_error& error) const
     const bool shown = type == "hvc1" ? heif_have_decoder_for_format(heif_compression_HEVC)
                        : type == "av01" ? heif_have_decoder_for_format(heif_compression_AV1)
                                         : type.empty();
-    if (!shown)
+    // A type of no letters and digits is a broken file, not a coding.
+    const bool named = type.size() == 4 && std::all_of(type.begin(), type.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
+    });
+    if (!shown && named)
         raise(ErrorCode::NotAPicture,
               description_ + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "%1 pictures with %2 images are not read"), kind_,
