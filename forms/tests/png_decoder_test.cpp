@@ -473,6 +473,26 @@ TEST(PngDecoder, ABrokenFileIsRefusedInItsOwnWordsOnEveryRoute)
          }},
         {"an unknown critical chunk after IDAT", inserted("IEND", "CrTk", "ab"),
          [](auto&) { return "unknown critical chunk CrTk"; }},
+        {"a row of filter type 9", editedData([](std::string& data) {
+             std::string rows(1 << 20, '\0');
+             uLongf length = uLongf(rows.size());
+             ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &length,
+                                  reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())), Z_OK);
+             rows.resize(length);
+             rows[0] = 9;  // the first row's filter byte
+             std::string packed(compressBound(uLong(rows.size())), '\0');
+             uLongf packedLength = uLongf(packed.size());
+             ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
+                                reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size())), Z_OK);
+             data = packed.substr(0, packedLength);
+         }),
+         [](auto&) { return "the image data is broken"; }},
+        {"a bit depth of 7", [](const std::string& png) {
+             std::vector<Chunk> chunks = chunksOf(png);
+             chunks[0].data[8] = 7;
+             return assembled(chunks);
+         },
+         [](auto&) { return "the PNG header is broken"; }},
     };
     for (const bool interlaced : {false, true}) {
         const std::string png = written({.interlaced = interlaced, .size = {40, 30}});

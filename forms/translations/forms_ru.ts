@@ -496,6 +496,14 @@
         <translation>%1-битного JPEG</translation>
     </message>
     <message>
+        <source>the PNG header is broken</source>
+        <translation>заголовок PNG повреждён</translation>
+    </message>
+    <message>
+        <source>the PNG file is broken</source>
+        <translation>файл PNG повреждён</translation>
+    </message>
+    <message>
         <source>the window&apos;s pixels</source>
         <translation>пиксели окна</translation>
     </message>
