@@ -109,6 +109,19 @@ TEST_F(WindowManager, VantageOpensMaximizedAndAsksForNoMaximizeButton)
         << "state " << x.windowProperty(window, "_NET_WM_STATE").toStdString() << ", framed "
         << describe(framed(window)).toStdString() << ", work area " << describe(workArea()).toStdString();
 
+    // The surface shows its backdrop all over, not only the part the window
+    // had room for before it was maximized (it is mapped at its normal size).
+    const QPoint client = x.windowGeometry(window).topLeft();
+    const auto surfaceShowsItsBackdrop = [&] {
+        const QImage shot = x.grab();
+        for (int y = 2; y < 521; y += 37)
+            for (int xx = 2; xx < 761; xx += 41)
+                if (qBlue(shot.pixel(client + QPoint(16 + xx, 16 + y))) < 150)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(support::waitUntil(surfaceShowsItsBackdrop, 5000)) << "a part of the surface is not drawn";
+
     // The window asks for no maximize button through the Motif hints. openbox
     // heeds them only for "no decorations at all" and keeps its maximize
     // action and button, so what it allows says nothing here.

@@ -67,9 +67,12 @@ private:
         const DecoderMessages said;
         if (store->size() != window_.size()) {
             store->resize(window_.size());
-            // Qt repaints the whole window when it resizes the pixels
-            // itself; resized here, they would keep only what was marked.
+            // Qt repaints the whole window, every widget in it, when it
+            // resizes the pixels itself; resized here, they would keep
+            // only what was marked.
             window_.update();
+            for (QWidget* inside : window_.findChildren<QWidget*>())
+                inside->update();
         }
         store->beginPaint(QRegion());
         QPaintDevice* device = store->paintDevice();
