@@ -250,6 +250,7 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
         {"heic_cut_in_its_data", heic.substr(0, heic.size() * 2 / 3), ErrorCode::NotAPicture,
          "the file ends before the picture is complete"},
         {"heic_cut_in_its_boxes", heic.substr(0, 200), ErrorCode::NotAPicture, "a part every HEIF file has is missing"},
+        {"heic_cut_after_its_brand", heic.substr(0, 12), ErrorCode::NotAPicture, "a part every HEIF file has is missing"},
         {"avif_cut_in_its_data", avif.substr(0, avif.size() * 2 / 3), ErrorCode::NotAPicture,
          "the file ends before the picture is complete"},
         {"jxl_cut_in_its_data", jxl.substr(0, jxl.size() * 2 / 3), ErrorCode::NotAPicture,

@@ -36,7 +36,9 @@ bool avifBrand(const unsigned char* brand) { return oneOf(brand, {"avif", "avis"
 // either's brand (its major brand first); empty otherwise.
 std::string isoMediaFormat(const unsigned char* head, std::size_t got)
 {
-    if (got < 16 || std::memcmp(head + 4, "ftyp", 4) != 0)
+    // The major brand is enough: a file cut after it is told as cut by the
+    // decoder, not as a format that is not read.
+    if (got < 12 || std::memcmp(head + 4, "ftyp", 4) != 0)
         return {};
     const std::size_t boxSize = std::size_t(head[0]) << 24 | std::size_t(head[1]) << 16 | std::size_t(head[2]) << 8 | head[3];
     const std::size_t end = std::min(got, boxSize);
