@@ -500,15 +500,17 @@ std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::strin
         raise(ErrorCode::OutOfMemory, description);
     // zlib's words on the image data (a wrong Adler-32 among them), or the
     // data ending before the last row.
-    if (chunk == "IDAT" || words == "Not enough image data")
+    if (chunk == "IDAT" || words == "Not enough image data" || words == "bad adaptive filter value")
         return translatedText(QT_TRANSLATE_NOOP("forms", "the image data is broken"));
     if (words == "Invalid IHDR data") {
         // A size of 0 or past the bounds: said as the runtime says it.
         unsigned char size[8];
         if (readAt(r.fd, size, sizeof size, 16) == sizeof size)
             checkSize(bigEndian32(size), bigEndian32(size + 4), description);
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the PNG header is broken"));
     }
-    return printable(said);
+    // Any other fault libpng finds, in the runtime's words rather than its.
+    return translatedText(QT_TRANSLATE_NOOP("forms", "the PNG file is broken"));
 }
 
 }  // namespace
