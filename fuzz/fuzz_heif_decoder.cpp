@@ -1,18 +1,9 @@
 // A HEIF or AVIF file loaded by the runtime on arbitrary bytes, whole and as a
-// corner: whatever the bytes, no memory error, no hang, the runtime error or
-// a picture, and the corner the whole picture's corner where it is kept whole.
-#include <algorithm>
+// corner (see whole_and_corner.h).
 #include <cstdint>
-#include <cstdlib>
 
-#include "forms/error.h"
-#include "forms/picture.h"
-#include "pictures/picture_data.h"
-#include "pictures/picture_load.h"
 #include "picture_app.h"
-#include "scratch.h"
-
-using namespace forms;
+#include "whole_and_corner.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -22,25 +13,5 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::writeFile("h.heic", data, size);
-    QImage whole;
-    bool keptReduced = false;
-    try {
-        const Picture picture = LoadPicture("x:\\h.heic");
-        whole = picture.data()->image();
-        keptReduced = picture.data()->keepsReduced();
-    } catch (const RuntimeError&) {
-        return 0;
-    }
-    try {
-        const QSize corner(std::max(1, whole.width() / 2), std::max(1, whole.height() / 2));
-        const Picture top = loadPictureCorner("x:\\h.heic", corner);
-        if (!keptReduced && top.data()->image() != whole.copy(QRect(QPoint(0, 0), corner)))
-            std::abort();
-    } catch (const RuntimeError& e) {
-        // The same file read whole a moment ago: only memory may run out now.
-        if (e.code() != ErrorCode::OutOfMemory)
-            std::abort();
-    }
-    return 0;
+    return fuzz::loadWholeAndCorner("h.heic", data, size);
 }
