@@ -463,6 +463,27 @@ void walkTheLimits(const support::XDisplay& screen, const QString& drive, const 
         }
 }
 
+// A session bus of the test's own, ended with it.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (bus_.waitForReadyRead(10000))
+            address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+    }
+    ~SessionBus()
+    {
+        bus_.kill();
+        bus_.waitForFinished();
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess bus_;
+    QString address_;
+};
+
 void writeWalkDrive(const fs::path& drive, const std::string& subject)
 {
     writePictures(drive);
@@ -484,10 +505,8 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
 #endif
     // A session bus, as on a desktop: Qt's accessibility waits on it.
-    QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no session bus";
-    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    const SessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "no session bus";
     QTemporaryDir drive;
     writeWalkDrive(drive.path().toStdString(), {});
 
@@ -504,9 +523,7 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
         for (const bool key : {false, true})
             limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
-    walkTheLimits(x(), drive.path(), limits, busAddress, false);
-    bus.kill();
-    bus.waitForFinished();
+    walkTheLimits(x(), drive.path(), limits, bus.address(), false);
 }
 
 // The address space again on a 3840 x 2160 screen, whose window's pixels
@@ -517,10 +534,8 @@ TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
 #endif
-    QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "no session bus";
-    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    const SessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "no session bus";
     support::XDisplay large;
     const QString why = large.start({.screen = {3840, 2160}});
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
@@ -536,7 +551,5 @@ TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
             limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
     for (long long megabytes = 464; megabytes <= 560; megabytes += 8)
         limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, false});
-    walkTheLimits(large, drive.path(), limits, busAddress, true);
-    bus.kill();
-    bus.waitForFinished();
+    walkTheLimits(large, drive.path(), limits, bus.address(), true);
 }
