@@ -40,6 +40,12 @@ status=0
 if grep -rn '#include "\.\./' forms/src; then
   echo "a file of the runtime includes by a relative path, past its room's view"; status=1
 fi
+# The program ends in one place (forms/src/files/program_end.cpp): an end
+# anywhere else would bypass its status and its one line.
+if grep -rnE '_Exit|quick_exit|std::exit|[^_]exit\(|QCoreApplication::(exit|quit)|qApp->(exit|quit)|\babort\(' forms/src \
+    | grep -v '^forms/src/files/program_end\.cpp:'; then
+  echo "the runtime ends the program outside forms/src/files/program_end.cpp"; status=1
+fi
 while read -r path; do
   [ -e "$path" ] || { echo "$DOC names $path, which is not in the tree"; status=1; }
 done < <(named)

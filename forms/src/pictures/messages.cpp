@@ -15,6 +15,7 @@
 
 #include "core/printable.h"
 #include "core/translation.h"
+#include "files/program_end.h"
 #include "forms/error.h"
 
 namespace forms {
@@ -86,10 +87,10 @@ void passOn(QtMsgType type, const QMessageLogContext& context, const QString& me
         reason = printable(platformWarnings.first().toStdString());
     else
         reason = printable(fatal.section('\n', 0, 0).toStdString());
-    const std::string line =
-        translatedText(QT_TRANSLATE_NOOP("forms", "%1: cannot open the display: %2"), startingProgram, reason) + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-    std::_Exit(1);
+    // Said from inside Qt's handler of its fatal message: Qt is not to be
+    // touched again.
+    endAtOnceOnError(
+        translatedText(QT_TRANSLATE_NOOP("forms", "%1: cannot open the display: %2"), startingProgram, reason) + "\n");
 }
 
 void filter(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -22,6 +22,8 @@
 #include "core/program_state.h"
 #include "core/room_for_the_box.h"
 #include "core/second_core.h"
+#include "desktop/window_system.h"
+#include "files/program_end.h"
 #include "files/translator.h"
 #include "forms/drive.h"
 #include "pictures/messages.h"
@@ -164,14 +166,10 @@ Application::Application(int& argc, char** argv, const Program& program)
 
 Application::~Application()
 {
-    // Qt's Wayland platform, torn down, can wait for ever for its event
-    // thread (seen after an error box now and then): there the program ends
-    // here, with its windows gone and its status, and leaves the rest to
-    // the system.
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        std::fflush(nullptr);
-        std::_Exit(impl_->status);
-    }
+    // Where Qt's teardown can hang, the program ends here, with its
+    // windows gone and its status, and leaves the rest to the system.
+    if (teardownCanHang())
+        endWithoutTeardown(impl_->status);
 }
 
 int Application::run(Form& startup)

@@ -1,14 +1,13 @@
 #include "platform/process_limits.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "core/translation.h"
+#include "files/program_end.h"
 #include "forms/error.h"
 
 namespace forms {
@@ -30,10 +29,8 @@ constexpr rlim_t neededStack = rlim_t(1) << 20;
 
 [[noreturn]] void tooTight(const char* program, ErrorCode code, const std::string& detail)
 {
-    // Before Qt, and with nothing to spare: one write, then the end.
-    const std::string line = std::string(program) + ": " + translatedText(reasonText(code)) + ": " + detail + "\n";
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-    std::_Exit(1);
+    // Before Qt, and with nothing to spare.
+    endAtOnceOnError(std::string(program) + ": " + translatedText(reasonText(code)) + ": " + detail + "\n");
 }
 
 // The soft limit of `resource` raised to `needed` where the hard limit

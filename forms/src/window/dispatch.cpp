@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/program_state.h"
+#include "files/program_end.h"
 #include "forms/error.h"
 #include "forms/form.h"
 #include "window/access.h"
@@ -20,6 +21,8 @@ namespace {
 // program still ends with a failure and the reason reaches standard error.
 void fail(const RuntimeError& error) noexcept
 {
+    // At once: the error box runs an event loop of its own, whose events
+    // must be ignored.
     programState().failed = true;
     try {
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -29,7 +32,7 @@ void fail(const RuntimeError& error) noexcept
         std::fprintf(stderr, "%s\n", error.what());
         std::fflush(stderr);
     }
-    QCoreApplication::exit(1);
+    endOnError();
 }
 
 // For failures that are not runtime errors yet; building one needs memory.
@@ -38,10 +41,9 @@ void failWith(ErrorCode code, const char* what) noexcept
     try {
         fail(RuntimeError(code, what));
     } catch (...) {
-        programState().failed = true;
         std::fprintf(stderr, "%s: %s\n", reasonText(code), what);
         std::fflush(stderr);
-        QCoreApplication::exit(1);
+        endOnError();
     }
 }
 }  // namespace

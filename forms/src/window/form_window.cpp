@@ -10,16 +10,16 @@
 
 #include <algorithm>
 
+#include "core/translation.h"
+#include "desktop/window_system.h"
+#include "forms/error.h"
 #include "forms/form.h"
+#include "pictures/picture_data.h"
 #include "window/access.h"
 #include "window/dispatch.h"
 #include "window/keymap.h"
 #include "window/surface_widget.h"
 #include "window/twips_to_pixels.h"
-#include "window/window_gone.h"
-#include "window/window_manager.h"
-#include "window/window_name.h"
-#include "window/window_pixels.h"
 
 namespace forms {
 
@@ -91,7 +91,12 @@ void FormWindow::showForm()
 {
     writeWindowName(*this);  // before the window is shown, where tools look for it
     endWhenDestroyedByOthers(*this);
-    requireWindowPixels(*this);
+    requireWindowPixels(*this, [](QSize size) {
+        dispatch([size] {
+            forms::raise(ErrorCode::OutOfMemory,
+                         translatedText(QT_TRANSLATE_NOOP("forms", "the window's pixels")) + ": " + pixelsNeeded(size));
+        });
+    });
     // The first widget shown makes Qt start its accessibility bridge, which
     // waits for a connection to the session bus. Shown with the window, a
     // control is shown before the window is mapped, and the window waits

@@ -1,6 +1,6 @@
-#include "window/window_name.h"
-
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QString>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -8,8 +8,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "desktop/window_system.h"
+
 namespace forms {
 
+namespace {
+
+// `title` as compound text: ASCII, Latin-1 and Cyrillic (as ISO 8859-5)
+// characters; anything else becomes '?'.
 QByteArray compoundText(const QString& title)
 {
     // The right half of the 8-bit set is Latin-1 until an escape designates
@@ -36,6 +42,8 @@ QByteArray compoundText(const QString& title)
     }
     return out;
 }
+
+}  // namespace
 
 void writeWindowName(QWidget& window)
 {

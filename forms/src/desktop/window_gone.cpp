@@ -1,11 +1,12 @@
-#include "window/window_gone.h"
-
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+
+#include "desktop/window_system.h"
+#include "files/program_end.h"
 
 namespace forms {
 
@@ -24,7 +25,7 @@ public:
             || reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != window_)
             return false;
         // Qt's own window is gone: nothing of it is to be touched again.
-        QCoreApplication::exit(0);
+        endRun(0);
         return true;
     }
 

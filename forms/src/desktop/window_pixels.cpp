@@ -1,5 +1,3 @@
-#include "window/window_pixels.h"
-
 #include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,12 +8,10 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
-#include "core/translation.h"
-#include "forms/error.h"
+#include "desktop/window_system.h"
 #include "pictures/messages.h"
-#include "pictures/picture_data.h"
-#include "window/dispatch.h"
 
 namespace forms {
 
@@ -23,7 +19,10 @@ namespace {
 
 class WindowPixels : public QObject {
 public:
-    explicit WindowPixels(QWidget& window) : QObject(&window), window_(window) {}
+    WindowPixels(QWidget& window, std::function<void(QSize)> cannotHave)
+        : QObject(&window), window_(window), cannotHave_(std::move(cannotHave))
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -37,12 +36,7 @@ protected:
         failed_ = true;
         // Reported from the event loop, not from inside Qt's expose handling.
         const QSize size = deviceSize();
-        QTimer::singleShot(0, &window_, [size] {
-            dispatch([size] {
-                raise(ErrorCode::OutOfMemory,
-                      translatedText(QT_TRANSLATE_NOOP("forms", "the window's pixels")) + ": " + pixelsNeeded(size));
-            });
-        });
+        QTimer::singleShot(0, &window_, [this, size] { cannotHave_(size); });
         return true;
     }
 
@@ -82,20 +76,19 @@ private:
     }
 
     QWidget& window_;
+    std::function<void(QSize)> cannotHave_;
     bool failed_ = false;
 };
 
 }  // namespace
 
-void requireWindowPixels(QWidget& window)
+void requireWindowPixels(QWidget& window, std::function<void(QSize)> cannotHave)
 {
-    // Elsewhere the pixels are had as each frame is begun (Wayland's
-    // buffers), where asking before would find none yet.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     window.winId();
     if (QWindow* handle = window.windowHandle())
-        handle->installEventFilter(new WindowPixels(window));
+        handle->installEventFilter(new WindowPixels(window, std::move(cannotHave)));
 }
 
 }  // namespace forms

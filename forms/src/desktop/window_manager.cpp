@@ -1,11 +1,11 @@
-#include "window/window_manager.h"
-
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
 // Last: Xlib's macros (None, Bool, Status) clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "desktop/window_system.h"
 
 namespace forms {
 
