@@ -58,7 +58,7 @@ std::string standardErrorOf(const std::function<void()>& f)
 // window is never shown and no event loop runs).
 int loadStatus(const std::function<void()>& load)
 {
-    programState().failed = false;
+    const fixtures::NotFailed notFailed;
     Form form({});
     form.Load = load;
     return runForm(form);
@@ -133,7 +133,6 @@ TEST(ReportingTheError, AFailureWhileReportingStillEndsTheProgramWithTheMessage)
         status = loadStatus([] { raise(ErrorCode::FileNotFound, "x:\\b.bmp (/drive/b.bmp)"); });
     });
     setErrorReporter({});
-    programState().failed = false;
     EXPECT_EQ(status, 1);
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(written, "file not found: x:\\b.bmp (/drive/b.bmp)\n");

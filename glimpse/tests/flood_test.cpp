@@ -23,7 +23,7 @@ TEST(GlimpseFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     drive.write("Игровые проекты/Rockpool/library/tarn1.pic", grid);
     drive.writeImage("p.bmp", fixtures::solidImage(300, 300, Qt::green));
     drive.writeImage("b.bmp", fixtures::solidImage(4, 9, Qt::red));
-    programState().failed = false;
+    const fixtures::NotFailed notFailed;
     glimpse::Form1 form;
     ASSERT_NO_FATAL_FAILURE(fixtures::startForm(form));
 

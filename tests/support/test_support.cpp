@@ -101,16 +101,15 @@ QImage shown(PictureBox& box)
     return widget.grab(QRect(QPoint(b, b), widget.innerSize())).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+NotFailed::NotFailed() { programState().failed = false; }
+
+NotFailed::~NotFailed() { programState().failed = false; }
+
 ErrorRecorder::ErrorRecorder()
 {
     setErrorReporter([this](const RuntimeError& e) { errors.push_back(e.what()); });
-    programState().failed = false;
 }
 
-ErrorRecorder::~ErrorRecorder()
-{
-    setErrorReporter({});
-    programState().failed = false;
-}
+ErrorRecorder::~ErrorRecorder() { setErrorReporter({}); }
 
 }  // namespace forms::fixtures

@@ -54,6 +54,16 @@ std::int64_t memoryInUse();
 // widget paints it.
 QImage shown(PictureBox& box);
 
+// The program counts as not failed when this is made and again when it
+// goes: a runtime error a test raises on purpose (which ends the program,
+// and makes it ignore every event after) is not left to the tests after it.
+struct NotFailed {
+    NotFailed();
+    ~NotFailed();
+    NotFailed(const NotFailed&) = delete;
+    NotFailed& operator=(const NotFailed&) = delete;
+};
+
 // Records what the runtime reports instead of showing it, for as long as it
 // lives; the program counts as not failed before and after.
 struct ErrorRecorder {
@@ -61,6 +71,7 @@ struct ErrorRecorder {
     ~ErrorRecorder();
     ErrorRecorder(const ErrorRecorder&) = delete;
     ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+    NotFailed notFailed;
     std::vector<std::string> errors;  // each report's whole message
 };
 

@@ -19,7 +19,7 @@ TEST(VantageFlood, TenThousandPressesAreAllHandledAndLeaveMemoryFlat)
     fixtures::ScratchDrive drive;
     drive.writeImage("p2.bmp", fixtures::solidImage(100, 80, Qt::green));
     drive.writeImage("b.bmp", fixtures::solidImage(16, 16, Qt::red));
-    programState().failed = false;
+    const fixtures::NotFailed notFailed;
     vantage::Form1 form;
     ASSERT_NO_FATAL_FAILURE(fixtures::startForm(form));
 

@@ -5,16 +5,18 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
+#include "core/program_state.h"
 #include "desktop/window_system.h"
 #include "files/program_end.h"
 
 namespace forms {
 
-namespace {
-
-class DestroyWatch : public QAbstractNativeEventFilter {
-public:
-    explicit DestroyWatch(xcb_window_t window) : window_(window) {}
+// The program's watch on its window; installed into Qt's application,
+// which takes it out again if the watch goes first.
+struct WindowWatch : QAbstractNativeEventFilter {
+    explicit WindowWatch(xcb_window_t window) : window_(window) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -33,17 +35,15 @@ private:
     xcb_window_t window_;
 };
 
-}  // namespace
-
 void endWhenDestroyedByOthers(QWidget& window)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    static DestroyWatch* watch = nullptr;  // one form window a program
+    std::shared_ptr<WindowWatch>& watch = programState().windowWatch;
     if (watch)
-        return;
-    watch = new DestroyWatch(xcb_window_t(window.winId()));
-    QCoreApplication::instance()->installNativeEventFilter(watch);
+        return;  // one form window a program
+    watch = std::make_shared<WindowWatch>(xcb_window_t(window.winId()));
+    QCoreApplication::instance()->installNativeEventFilter(watch.get());
 }
 
 }  // namespace forms

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/fd_streambuf.h"
+#include "core/program_state.h"
 #include "core/translation.h"
 #include "files/drive_file.h"
 #include "forms/error.h"
@@ -24,10 +25,21 @@ struct InputFile {
     ItemReader reader{stream};
 };
 
+}  // namespace
+
+// The running program's, closed when it ends.
+struct OpenFiles {
+    std::map<int, std::unique_ptr<InputFile>> byNumber;
+};
+
+namespace {
+
 std::map<int, std::unique_ptr<InputFile>>& openFiles()
 {
-    static std::map<int, std::unique_ptr<InputFile>> files;
-    return files;
+    std::shared_ptr<OpenFiles>& files = programState().openFiles;
+    if (!files)
+        files = std::make_shared<OpenFiles>();
+    return files->byNumber;
 }
 
 std::string fileNumberText(int fileNumber)

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/installed.h"
+#include "core/program_state.h"
 
 namespace forms {
 
@@ -28,19 +29,37 @@ QLocale messagesLocale()
     return QLocale();
 }
 
+}  // namespace
+
+// The running program's: the runtime's messages, and Qt's own.
+struct Translations {
+    QTranslator forms;
+    std::optional<QString> formsLoadedFor;
+    QTranslator qt;
+};
+
+namespace {
+
+Translations& translations()
+{
+    std::shared_ptr<Translations>& made = programState().translations;
+    if (!made)
+        made = std::make_shared<Translations>();
+    return *made;
+}
+
 // Loaded for the locale in force, again if it changes (QLocale::setDefault).
 QTranslator& formsTranslator()
 {
-    static QTranslator translator;
-    static std::optional<QString> loadedFor;
+    Translations& all = translations();
     const QLocale locale = messagesLocale();
-    if (loadedFor != locale.name()) {
-        loadedFor = locale.name();
+    if (all.formsLoadedFor != locale.name()) {
+        all.formsLoadedFor = locale.name();
         // Nothing to load (English, or no file) leaves it empty: the text as it is.
-        (void)translator.load(locale, QStringLiteral("forms"), QStringLiteral("_"),
-                              QString::fromStdString((installedData() / "translations").string()));
+        (void)all.forms.load(locale, QStringLiteral("forms"), QStringLiteral("_"),
+                             QString::fromStdString((installedData() / "translations").string()));
     }
-    return translator;
+    return all.forms;
 }
 
 // Core's texts are looked up here from the start: every program that shows a
@@ -60,7 +79,7 @@ void installTranslations()
 {
     if (!formsTranslator().isEmpty())
         QCoreApplication::installTranslator(&formsTranslator());
-    static QTranslator qt;
+    QTranslator& qt = translations().qt;
     if (qt.load(messagesLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt);

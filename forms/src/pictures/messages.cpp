@@ -10,10 +10,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/printable.h"
+#include "core/program_state.h"
 #include "core/translation.h"
 #include "files/program_end.h"
 #include "forms/error.h"
@@ -22,16 +24,38 @@ namespace forms {
 
 namespace {
 
-QtMessageHandler upstream = nullptr;
-QStringList* listening = nullptr;  // a DecoderMessages that is alive
-const char* startingProgram = nullptr;  // a PlatformStart that is alive
 struct HeldBack {
     QtMsgType type;
     const char* category;  // categories' names are static
     QString message;
 };
-QList<HeldBack> heldBack;
-QStringList platformWarnings;
+
+}  // namespace
+
+// The running program's: where Qt's messages go besides standard error.
+// Made by DecoderMessages and PlatformStart, on the thread that loads and
+// starts; the filter, on any thread, only reads it.
+struct MessageRoutes {
+    QStringList* listening = nullptr;       // a DecoderMessages that is alive
+    const char* startingProgram = nullptr;  // a PlatformStart that is alive
+    QList<HeldBack> heldBack;
+    QStringList platformWarnings;
+};
+
+namespace {
+
+// Qt's handler before the filter. Qt has one handler for the whole process,
+// which outlives any program's state: so does what it replaced.
+QtMessageHandler upstream = nullptr;
+
+MessageRoutes& routes()
+{
+    std::shared_ptr<MessageRoutes>& made = programState().messages;
+    if (!made)
+        made = std::make_shared<MessageRoutes>();
+    return *made;
+}
+
 
 bool loggingAsked()
 {
@@ -74,7 +98,8 @@ void passOn(QtMsgType type, const QMessageLogContext& context, const QString& me
     std::fflush(stderr);
 }
 
-[[noreturn]] void cannotOpenDisplay(const QString& fatal)
+[[noreturn]] void cannotOpenDisplay(const char* startingProgram, const QStringList& platformWarnings,
+                                    const QString& fatal)
 {
     std::string reason;
     const QByteArray display = qgetenv("DISPLAY");
@@ -95,15 +120,18 @@ void passOn(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 void filter(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (startingProgram) {
+    // Not made yet: nothing listens, no platform is starting.
+    MessageRoutes* made = programState().messages.get();
+    if (made && made->startingProgram) {
         if (type == QtFatalMsg)
-            cannotOpenDisplay(message);
+            cannotOpenDisplay(made->startingProgram, made->platformWarnings, message);
         if (context.category && QByteArray(context.category).startsWith("qt.qpa")) {
-            platformWarnings << message;
-            heldBack.append({type, context.category, message});
+            made->platformWarnings << message;
+            made->heldBack.append({type, context.category, message});
             return;
         }
     }
+    QStringList* listening = made ? made->listening : nullptr;
     if (isRuntimeFolderNotice(type, context, message) && !loggingAsked())
         return;
     // Whatever is said while a picture is decoded is the decoder's.
@@ -127,17 +155,17 @@ void installMessageFilter()
     (void)installed;
 }
 
-DecoderMessages::DecoderMessages() : outer_(listening)
+DecoderMessages::DecoderMessages() : outer_(routes().listening)
 {
     installMessageFilter();
-    listening = &messages_;
+    routes().listening = &messages_;
 }
 
 DecoderMessages::~DecoderMessages()
 {
     if (outer_)
         outer_->append(messages_);
-    listening = outer_;
+    routes().listening = outer_;
 }
 
 namespace {
@@ -181,15 +209,16 @@ bool DecoderMessages::contains(const char* text) const
 PlatformStart::PlatformStart(const char* program)
 {
     installMessageFilter();
-    startingProgram = program;
+    routes().startingProgram = program;
 }
 
 PlatformStart::~PlatformStart()
 {
-    startingProgram = nullptr;
-    for (const HeldBack& held : std::exchange(heldBack, {}))
+    MessageRoutes& started = routes();
+    started.startingProgram = nullptr;
+    for (const HeldBack& held : std::exchange(started.heldBack, {}))
         passOn(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category), held.message);
-    platformWarnings.clear();
+    started.platformWarnings.clear();
 }
 
 }  // namespace forms

@@ -39,13 +39,14 @@ void defaultReport(const RuntimeError& error)
 
     // A second error while the box is up (or while the program ends) is
     // written to standard error only: the box must not stack or loop.
-    static bool showingBox = false;
+    bool& showingBox = programState().showingErrorBox;
     if (showingBox || !onRealDisplay())
         return;
     struct Showing {
-        Showing() { showingBox = true; }
-        ~Showing() { showingBox = false; }
-    } showing;
+        explicit Showing(bool& showing) : showing(showing) { showing = true; }
+        ~Showing() { showing = false; }
+        bool& showing;
+    } showing(showingBox);
     QString message = reason;
     if (!subject.empty())
         message += ": " + QString::fromUtf8(subject.data(), qsizetype(subject.size()));
