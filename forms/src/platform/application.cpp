@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/installed.h"
