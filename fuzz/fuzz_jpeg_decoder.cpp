@@ -35,10 +35,7 @@ Verdict read(const std::string& path, std::size_t size, const DecodeRequest& req
     try {
         JpegDecoder decoder(file, size, "h.jpg");
         const QSize shown = decoder.turned() ? decoder.size().transposed() : decoder.size();
-        checkSize(shown.width(), shown.height(), "h.jpg");
-        checkDensity(shown.width(), shown.height(), size, "h.jpg");
-        if (!decoder.reducesWhileReading())
-            checkDecodedWhole(decoder.bytesDecodedWhole(), shown.width(), shown.height(), decoder.kind(), "h.jpg");
+        checkClaims(decoder, size, "h.jpg");
         return {decoder.decode(request), shown, std::nullopt};
     } catch (const RuntimeError& e) {
         return {QImage(), QSize(), e};

@@ -37,8 +37,7 @@ bool withinBounds(const std::uint8_t* data, std::size_t size)
     if (size < 24)
         return true;
     const std::int64_t width = bigEndian32(data + 16), height = bigEndian32(data + 20);
-    return width <= maxPictureSide && height <= maxPictureSide
-           && width * height <= std::max(pixelsAlwaysAllowed, std::int64_t(size) * maxPixelsPerByte);
+    return width <= maxPictureSide && height <= maxPictureSide && width * height <= mostPixelsHeld(size);
 }
 
 struct Verdict {

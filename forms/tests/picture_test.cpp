@@ -493,6 +493,33 @@ TEST(LoadPicture, ATinyFileCannotClaimAHugePicture)
     EXPECT_NE(std::string(e.what()).find("cannot hold 16000 x 16000"), std::string::npos) << e.what();
 }
 
+TEST(LoadPicture, ASmallPictureIsNeverHeldToWhatItsBytesCanHold)
+{
+    // 64 bytes, an RLE bitmap that ends at once, claiming 4096 x 4096
+    // pixels (the most that is always allowed, 256 times what 64 bytes are
+    // held to) and one column more.
+    fixtures::ScratchDrive drive;
+    for (const int width : {4096, 4097}) {
+        SCOPED_TRACE(width);
+        const std::string claim =
+            support::bmpHeader(
+                {.width = width, .height = 4096, .bitCount = 8, .compression = 1, .paletteSize = 2, .dataSize = 2})
+            + std::string("\0\1", 2);
+        ASSERT_EQ(claim.size(), 64u);
+        drive.write("claim.bmp", claim);
+        std::string verdict = "loaded";
+        try {
+            LoadPicture("x:\\claim.bmp");
+        } catch (const RuntimeError& e) {
+            verdict = e.what();
+        }
+        if (width == 4097)
+            EXPECT_NE(verdict.find("64 bytes cannot hold 4097 x 4096 pixels"), std::string::npos) << verdict;
+        else
+            EXPECT_EQ(verdict.find("cannot hold"), std::string::npos) << verdict;
+    }
+}
+
 TEST(LoadPicture, AJpegIsHeldToAHundredScans)
 {
     // Noise, so that the entropy-coded data holds stuffed 0xFF00 bytes.

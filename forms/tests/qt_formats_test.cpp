@@ -63,7 +63,7 @@ TEST(QtFormats, AnIconsPictureIsMeasuredFromItsOwnHeader)
     ASSERT_GE(fd, 0);
     QFile file;
     ASSERT_TRUE(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    EXPECT_EQ(QtDecoder(file, "ico", icon.size(), "large.ico").size(), QSize(8192, 8192));
+    EXPECT_EQ(QtDecoder(file, PictureFormat::Ico, icon.size(), "large.ico").size(), QSize(8192, 8192));
     const Picture shown = LoadPicture("x:\\large.ico");
     EXPECT_EQ(shown.data()->size(), QSize(8192, 8192));
     EXPECT_TRUE(shown.data()->keepsReduced());
@@ -138,25 +138,25 @@ TEST(QtFormats, WhatDecodingWholeHoldsIsWhatWasMeasured)
     translucent.fill(QColor(0, 128, 128, 100));
     const struct {
         const char* name;
-        const char* format;
+        PictureFormat format;
         std::string bytes;
         double bytesPerPixel;
     } rows[] = {
-        {"colour TIFF", "tiff", written(colour, "TIFF"), 4},
-        {"grey TIFF", "tiff", written(colour.convertToFormat(QImage::Format_Grayscale8), "TIFF"), 5},
-        {"one-bit TIFF", "tiff", written(colour.convertToFormat(QImage::Format_Mono), "TIFF"), 4.125},
-        {"16-bit TIFF", "tiff", written(colour.convertToFormat(QImage::Format_RGBX64), "TIFF"), 8},
-        {"turned TIFF", "tiff", written(colour, "TIFF", -1, QImageIOHandler::TransformationRotate90), 8},
-        {"lossy WebP", "webp", written(colour, "WEBP", 80), 4},
-        {"lossy WebP with alpha", "webp", written(translucent, "WEBP", 80), 6},
-        {"lossless WebP", "webp", written(colour, "WEBP", 100), 8},
-        {"icon of a PNG", "ico", iconFile(encoded(colour, "PNG"), 16), 4},
+        {"colour TIFF", PictureFormat::Tiff, written(colour, "TIFF"), 4},
+        {"grey TIFF", PictureFormat::Tiff, written(colour.convertToFormat(QImage::Format_Grayscale8), "TIFF"), 5},
+        {"one-bit TIFF", PictureFormat::Tiff, written(colour.convertToFormat(QImage::Format_Mono), "TIFF"), 4.125},
+        {"16-bit TIFF", PictureFormat::Tiff, written(colour.convertToFormat(QImage::Format_RGBX64), "TIFF"), 8},
+        {"turned TIFF", PictureFormat::Tiff, written(colour, "TIFF", -1, QImageIOHandler::TransformationRotate90), 8},
+        {"lossy WebP", PictureFormat::Webp, written(colour, "WEBP", 80), 4},
+        {"lossy WebP with alpha", PictureFormat::Webp, written(translucent, "WEBP", 80), 6},
+        {"lossless WebP", PictureFormat::Webp, written(colour, "WEBP", 100), 8},
+        {"icon of a PNG", PictureFormat::Ico, iconFile(encoded(colour, "PNG"), 16), 4},
     };
     fixtures::ScratchDrive drive;
     const auto formats = QImageReader::supportedImageFormats();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (!formats.contains(row.format))
+        if (!formats.contains(qtFormatName(row.format)))
             continue;
         const int fd = ::open(drive.write("b.bmp", row.bytes).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
@@ -182,7 +182,7 @@ TEST(QtFormats, ATiffCutWhileReadSaysWhereItEndsNow)
     ASSERT_GE(fd, 0);
     QFile file;
     ASSERT_TRUE(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    QtDecoder decoder(file, "tiff", whole.size(), "b.tif");
+    QtDecoder decoder(file, PictureFormat::Tiff, whole.size(), "b.tif");
     ASSERT_EQ(::truncate(path.c_str(), 300), 0);
     const RuntimeError e = fixtures::errorOf([&] { decoder.decode({}); });
     EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();

@@ -55,11 +55,10 @@ QByteArray formatNotRead(QFile& file)
 // What the picture file open on `fd` is read as; a file of no format that
 // is read is the runtime error, naming the format when some decoder of Qt
 // knows it, so that the message says why.
-std::string formatRead(QFile& file, int fd, const std::string& description)
+PictureFormat formatRead(QFile& file, int fd, const std::string& description)
 {
-    const std::string format = rasterFormat(fd);
-    if (!format.empty())
-        return format;
+    if (const std::optional<PictureFormat> format = rasterFormat(fd))
+        return *format;
     const std::string named = formatNotReadNamed(fd);
     const QByteArray other = named.empty() ? formatNotRead(file) : QByteArray::fromStdString(named);
     raise(ErrorCode::NotAPicture,
@@ -92,15 +91,9 @@ Picture loadPicture(std::string_view path, std::optional<QSize> corner)
 
     DecoderMessages decoderWords;  // from the first look at the content on
     const std::unique_ptr<Decoder> decoder = decoderFor(file, formatRead(file, fd, description), fileSize, description);
+    checkClaims(*decoder, fileSize, description);
     const QSize stored = decoder->size();
     const QSize shown = decoder->turned() ? stored.transposed() : stored;
-    if (stored.isValid()) {
-        checkSize(shown.width(), shown.height(), description);
-        checkDensity(shown.width(), shown.height(), fileSize, description);
-        if (!decoder->reducesWhileReading())
-            checkDecodedWhole(decoder->bytesDecodedWhole(), shown.width(), shown.height(), decoder->kind(),
-                              description);
-    }
 
     // A picture larger than the screens keeps no more pixels than they can
     // show of it, reduced as it is read. Whether it loads stays apart from

@@ -7,6 +7,7 @@
 #include "core/translation.h"
 #include "forms/error.h"
 #include "forms/picture.h"
+#include "pictures/decoders/decoder.h"
 
 namespace forms {
 
@@ -16,8 +17,12 @@ namespace forms {
 // forged header (an RLE bitmap that ends at once, a truncated PNG) claims
 // more, and it would have the decoder allocate up to the full bound from a
 // few bytes. Small pictures are never held to it.
-const std::int64_t maxPixelsPerByte = 16384;
-const std::int64_t pixelsAlwaysAllowed = 4096LL * 4096LL;
+namespace {
+
+constexpr std::int64_t maxPixelsPerByte = 16384;
+constexpr std::int64_t pixelsAlwaysAllowed = 4096LL * 4096LL;
+
+}  // namespace
 
 const std::uint64_t maxBytesDecodedWhole = std::uint64_t(256) << 20;
 
@@ -44,28 +49,38 @@ void checkSize(std::int64_t width, std::int64_t height, const std::string& descr
                                    height));
 }
 
-// Whether the file is large enough for the pixels its header claims.
-void checkDensity(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
-                  const std::string& description)
+std::int64_t mostPixelsHeld(std::uint64_t fileSize)
 {
-    // Both are at most maxPicturePixels and fstat's size, far from overflowing.
-    const std::int64_t pixels = width * height;
-    if (pixels > pixelsAlwaysAllowed && pixels > std::int64_t(fileSize) * maxPixelsPerByte)
+    if (fileSize >= std::uint64_t(maxPicturePixels / maxPixelsPerByte))
+        return maxPicturePixels;
+    return std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
+}
+
+void checkClaimedSize(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
+                      const std::string& description)
+{
+    checkSize(width, height, description);
+    // Within the bounds, the product cannot overflow.
+    if (width * height > mostPixelsHeld(fileSize))
         raise(ErrorCode::NotAPicture,
               description + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "%1 bytes cannot hold %2 x %3 pixels"), fileSize, width,
                                    height));
 }
 
-void checkDecodedWhole(std::uint64_t bytes, std::int64_t width, std::int64_t height, const std::string& kind,
-                       const std::string& description)
+void checkClaims(const Decoder& decoder, std::uint64_t fileSize, const std::string& description)
 {
-    if (bytes > maxBytesDecodedWhole)
+    const QSize stored = decoder.size();
+    if (!stored.isValid())
+        return;  // told once decoded, and judged then (checkSize)
+    const QSize shown = decoder.turned() ? stored.transposed() : stored;
+    checkClaimedSize(shown.width(), shown.height(), fileSize, description);
+    if (!decoder.reducesWhileReading() && decoder.bytesDecodedWhole() > maxBytesDecodedWhole)
         raise(ErrorCode::PictureTooLarge,
               description + ": "
                   + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 256 MiB: %3 pictures are "
                                                               "decoded whole"),
-                                   width, height, kind));
+                                   shown.width(), shown.height(), decoder.kind()));
 }
 
 }  // namespace forms

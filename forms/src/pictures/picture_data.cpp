@@ -91,15 +91,10 @@ QImage filteredForShrinking(const QImage& source, const std::string& what)
     return result;
 }
 
-namespace {
-
 QImage::Format keptFormat(const QImage& image)
 {
-    // Opaque pictures stay opaque: drawing them is then a copy, not a blend.
     return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
 }
-
-}  // namespace
 
 PictureData::PictureData(QImage image, std::string description)
     : description_(std::move(description)), size_(image.size())

@@ -24,6 +24,11 @@ std::string pixelsNeeded(QSize size, int bitsPerPixel = 32);
 // is the runtime error "out of memory" naming `what`.
 QImage requirePixels(QImage image, QSize size, const std::string& what);
 
+// The format a picture's pixels are kept in: premultiplied ARGB32 where it
+// has alpha, RGB32 otherwise, so that drawing an opaque one is a copy, not
+// a blend.
+QImage::Format keptFormat(const QImage& image);
+
 // A [1 2 1] / 4 filter across rows and columns of `level`, which is what a
 // level is scaled from when it is shrunk; `what` names it if memory runs out.
 QImage filteredForShrinking(const QImage& level, const std::string& what);

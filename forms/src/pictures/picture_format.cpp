@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "core/translation.h"
@@ -32,32 +34,32 @@ bool heifBrand(const unsigned char* brand)
 
 bool avifBrand(const unsigned char* brand) { return oneOf(brand, {"avif", "avis", "avio"}); }
 
-// "heif" or "avif" for a file that starts with a file type box naming
-// either's brand (its major brand first); empty otherwise.
-std::string isoMediaFormat(const unsigned char* head, std::size_t got)
+// HEIF or AVIF for a file that starts with a file type box naming either's
+// brand (its major brand first); none otherwise.
+std::optional<PictureFormat> isoMediaFormat(const unsigned char* head, std::size_t got)
 {
     // The major brand is enough: a file cut after it is told as cut by the
     // decoder, not as a format that is not read.
     if (got < 12 || std::memcmp(head + 4, "ftyp", 4) != 0)
-        return {};
+        return std::nullopt;
     const std::size_t boxSize = std::size_t(head[0]) << 24 | std::size_t(head[1]) << 16 | std::size_t(head[2]) << 8 | head[3];
     const std::size_t end = std::min(got, boxSize);
     if (avifBrand(head + 8))
-        return "avif";
+        return PictureFormat::Avif;
     if (heifBrand(head + 8) && !oneOf(head + 8, {"mif1", "msf1", "mif2", "miaf"}))
-        return "heif";
+        return PictureFormat::Heif;
     bool heif = heifBrand(head + 8);
     for (std::size_t at = 16; at + 4 <= end; at += 4) {
         if (avifBrand(head + at))
-            return "avif";
+            return PictureFormat::Avif;
         heif = heif || heifBrand(head + at);
     }
-    return heif ? "heif" : std::string();
+    return heif ? std::optional(PictureFormat::Heif) : std::nullopt;
 }
 
 }  // namespace
 
-std::string rasterFormat(int fd)
+std::optional<PictureFormat> rasterFormat(int fd)
 {
     unsigned char head[64] = {};
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
@@ -66,34 +68,57 @@ std::string rasterFormat(int fd)
     };
     using namespace std::string_view_literals;
     if (starts("BM"))
-        return "bmp";
+        return PictureFormat::Bmp;
     if (starts("\x89PNG\r\n\x1a\n"))
-        return "png";
+        return PictureFormat::Png;
     if (starts("\xff\xd8\xff"))
-        return "jpeg";
+        return PictureFormat::Jpeg;
     if (starts("GIF87a") || starts("GIF89a"))
-        return "gif";
+        return PictureFormat::Gif;
     // An icon file lists at least one picture. Without that, "\0\0\2\0" is
     // as well the start of a plain TGA (no ID, no colour map, true colour).
     const bool listsPictures = got >= 6 && (head[4] || head[5]);
     if (starts("\0\0\1\0"sv) && listsPictures)
-        return "ico";
+        return PictureFormat::Ico;
     if (starts("\0\0\2\0"sv) && listsPictures)
-        return "cur";
+        return PictureFormat::Cur;
     if (starts("II*\0"sv) || starts("MM\0*"sv))
-        return "tiff";
+        return PictureFormat::Tiff;
     if (starts("RIFF") && starts("WEBP", 8))
-        return "webp";
+        return PictureFormat::Webp;
     if (starts("\xff\x0a") || starts("\0\0\0\x0cJXL \r\n\x87\n"sv))
-        return "jxl";
+        return PictureFormat::Jxl;
     return isoMediaFormat(head, got > 0 ? std::size_t(got) : 0);
 }
 
+namespace {
+
+struct FormatNames {
+    const char* qt;
+    const char* shown;
+};
+
+// In the order of PictureFormat.
+constexpr FormatNames formatNames[] = {
+    {"bmp", "BMP"},   {"png", "PNG"},   {"jpeg", "JPEG"}, {"gif", "GIF"},   {"ico", "ICO"},  {"cur", "CUR"},
+    {"tiff", "TIFF"}, {"webp", "WebP"}, {"heif", "HEIF"}, {"avif", "AVIF"}, {"jxl", "JPEG XL"},
+};
+static_assert(std::size(formatNames) == std::size_t(PictureFormat::Jxl) + 1);
+
+}  // namespace
+
+const char* qtFormatName(PictureFormat format) { return formatNames[std::size_t(format)].qt; }
+
+const char* formatNameShown(PictureFormat format) { return formatNames[std::size_t(format)].shown; }
+
 bool isRasterFormat(std::string_view format)
 {
-    for (const std::string_view read :
-         {"bmp", "png", "jpeg", "jpg", "jfif", "gif", "ico", "cur", "tiff", "tif", "webp", "heif", "heic", "avif", "jxl"})
-        if (format == read)
+    // Qt's other names for the same readers.
+    for (const std::string_view alias : {"jpg", "jfif", "tif", "heic"})
+        if (format == alias)
+            return true;
+    for (const FormatNames& names : formatNames)
+        if (format == names.qt)
             return true;
     return false;
 }

@@ -9,25 +9,35 @@
 
 namespace forms {
 
-std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std::uint64_t fileSize,
+std::unique_ptr<Decoder> decoderFor(QFile& file, PictureFormat format, std::uint64_t fileSize,
                                     const std::string& description)
 {
     const int fd = int(file.handle());
-    if (format == "bmp") {
+    switch (format) {
+    case PictureFormat::Bmp: {
         // The common variants' rows are read here, a block at a time, at a
         // fraction of what Qt's decoder takes for them.
         const BmpHeader header = readBmpHeader(fd, fileSize, description);
         if (header.readHere())
             return std::make_unique<BmpDecoder>(fd, header, description);
+        break;
     }
-    if (format == "png")
+    case PictureFormat::Png:
         return std::make_unique<PngDecoder>(fd, fileSize, description);
-    if (format == "jpeg")
+    case PictureFormat::Jpeg:
         return std::make_unique<JpegDecoder>(file, fileSize, description);
-    if (format == "heif" || format == "avif")
-        return std::make_unique<HeifDecoder>(fd, fileSize, format == "avif" ? "AVIF" : "HEIF", description);
-    if (format == "jxl")
+    case PictureFormat::Heif:
+    case PictureFormat::Avif:
+        return std::make_unique<HeifDecoder>(fd, fileSize, formatNameShown(format), description);
+    case PictureFormat::Jxl:
         return std::make_unique<JxlDecoder>(fd, fileSize, description);
+    case PictureFormat::Gif:
+    case PictureFormat::Ico:
+    case PictureFormat::Cur:
+    case PictureFormat::Tiff:
+    case PictureFormat::Webp:
+        break;
+    }
     return std::make_unique<QtDecoder>(file, format, fileSize, description);
 }
 

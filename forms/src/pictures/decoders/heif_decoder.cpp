@@ -153,10 +153,8 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     largest_ = heifLargestClaim(fd, fileSize);
     chroma_ = heifCodedChroma(fd, fileSize);
     grid_ = heifPrimaryIsDerived(fd, fileSize);
-    if (largest_.pixels()) {
-        checkSize(std::int64_t(largest_.width), std::int64_t(largest_.height), description_);
-        checkDensity(std::int64_t(largest_.width), std::int64_t(largest_.height), fileSize, description_);
-    }
+    if (largest_.pixels())
+        checkClaimedSize(std::int64_t(largest_.width), std::int64_t(largest_.height), fileSize, description_);
     alpha_ = heif_image_handle_has_alpha_channel(primary_.get());
     bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_.get()),
                                heif_image_handle_get_chroma_bits_per_pixel(primary_.get())});

@@ -173,8 +173,14 @@ void convertRow(PngDecoder::RowForm form, bool premultiplied, const unsigned cha
 // and `then(y)` called; with `toTheEnd`, the chunks after the image data
 // read as well. libpng runs on the second core where there is one and
 // hands its rows over a few at a time, while this thread converts them:
-// libpng's own part, inflating and unfiltering, is most of the work. False
-// where libpng found a fault.
+// libpng's own part, inflating and unfiltering, is most of the work.
+// Measured (bench/viewers_bench LoadPicture6000, the demo's 6000 x 6000
+// PNG reduced for a 1280 x 800 screen, on two cores): 237 to 258 ms with
+// the second core, 266 to 284 ms on this thread alone, 7 to 13 % less in
+// each of six pairs of runs. The decoder alone (bench/png_cores_bench),
+// medians of three runs: that PNG 4 to 6 % less, a 6000 x 4000 photo 1 %
+// more to 7 % less, a flat 16384 x 16384 one 9 to 12 % less. False where
+// libpng found a fault.
 template <typename Into, typename Then>
 bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, bool premultiplied, std::size_t rowBytes,
               int rows, int width, bool toTheEnd, Into into, Then then)
@@ -213,17 +219,20 @@ bool readRows(Reading& r, PngDecoder::Cores cores, PngDecoder::RowForm form, boo
     });
     if (decoded.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
         return oneByOne();  // no thread could be started
-    for (int y = 0; y < rows;) {
-        const int written = pipe.waitForRows(std::min(rows, y + RowPipe::batch));
-        if (written <= y)
-            break;  // a fault
-        for (; y < written; ++y) {
-            convertRow(form, premultiplied, pipe.row(y), into(y), width);
-            then(y);
+    {
+        // Left before `decoded` waits for the thread.
+        const RowPipe::Taking taking(pipe);
+        for (int y = 0; y < rows;) {
+            const int written = pipe.waitForRows(std::min(rows, y + RowPipe::batch));
+            if (written <= y)
+                break;  // a fault
+            for (; y < written; ++y) {
+                convertRow(form, premultiplied, pipe.row(y), into(y), width);
+                then(y);
+            }
+            pipe.taken(y);
         }
-        pipe.taken(y);
     }
-    pipe.leave();
     return decoded.get();
 }
 

@@ -43,14 +43,9 @@ std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
     return std::nullopt;
 }
 
-QImage::Format keptFormat(const QImage& image)
-{
-    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-}
-
 }  // namespace
 
-QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileSize, std::string description)
+QtDecoder::QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, std::string description)
     : reader_(&file)
     , format_(format)
     , description_(std::move(description))
@@ -59,42 +54,41 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
 {
     // Naming the format spares loading every image plugin to ask each
     // whether it knows the file.
-    reader_.setFormat(QByteArray::fromStdString(format));
+    const QByteArray qtName(qtFormatName(format));
+    reader_.setFormat(qtName);
     reader_.setAutoDetectImageFormat(false);
     // A picture stands as its orientation tag says (a TIFF may have one).
     reader_.setAutoTransform(true);
     if (!reader_.canRead()) {
-        if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
+        if (!QImageReader::supportedImageFormats().contains(qtName))
             raise(ErrorCode::NotAPicture,
                   description_ + ": "
                       + translatedText(
                           QT_TRANSLATE_NOOP("forms", "%1 pictures cannot be read here (no decoder is installed)"),
-                          format));
+                          qtName.toStdString()));
         refused();
     }
-    if (format == "tiff")
+    if (format == PictureFormat::Tiff)
         routeLibtiffMessages();  // loaded with the reader, by now
-    if (format == "ico" || format == "cur")
+    if (format == PictureFormat::Ico || format == PictureFormat::Cur)
         if (auto shortfall = icoShortfall(fd_, fileSize))
             raise(ErrorCode::NotAPicture, description_ + ": " + *shortfall);
-    if (format == "gif") {
+    if (format == PictureFormat::Gif) {
         // The decoder paints every frame on a canvas of the screen size the
         // header gives, which the size it reports leaves out.
         unsigned char screen[10] = {};
-        if (readAt(fd_, screen, sizeof screen, 0) == sizeof screen) {
-            checkSize(littleEndian16(screen + 6), littleEndian16(screen + 8), description_);
-            checkDensity(littleEndian16(screen + 6), littleEndian16(screen + 8), fileSize, description_);
-        }
+        if (readAt(fd_, screen, sizeof screen, 0) == sizeof screen)
+            checkClaimedSize(littleEndian16(screen + 6), littleEndian16(screen + 8), fileSize, description_);
     }
     size_ = reader_.size();
     // An icon file's directory may understate its picture, which is
     // measured from its own header; Qt's TIFF reader tells no size for a
     // directory it will not read, and the bounds need one.
-    if (format == "ico" || format == "cur") {
+    if (format == PictureFormat::Ico || format == PictureFormat::Cur) {
         if (const QSize held = iconPictureSize(fd_); held.isValid())
             size_ = held;
     }
-    if (format == "tiff") {
+    if (format == PictureFormat::Tiff) {
         tiff_ = tiffLayout(fd_, fileSize);
         if (!size_.isValid())
             size_ = tiff_.size;
@@ -102,20 +96,8 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
     // Our own bound replaces Qt's default allocation limit, and holds each
     // decoder to what the file can hold even where it does not tell its
     // size first: 4 bytes for each pixel allowed.
-    std::int64_t allowedPixels = maxPicturePixels;
-    if (fileSize < std::uint64_t(maxPicturePixels / maxPixelsPerByte))
-        allowedPixels = std::max(pixelsAlwaysAllowed, std::int64_t(fileSize) * maxPixelsPerByte);
-    allowedPixels = std::min(allowedPixels, std::int64_t(maxBytesDecodedWhole / 4));
-    QImageReader::setAllocationLimit(int((allowedPixels * 4 + (1 << 20) - 1) >> 20));
-}
-
-std::string QtDecoder::kind() const
-{
-    std::string name = format_ == "webp" ? "WebP" : format_;
-    if (format_ != "webp")
-        for (char& c : name)
-            c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return name;
+    const std::uint64_t allowedBytes = std::min(4 * std::uint64_t(mostPixelsHeld(fileSize)), maxBytesDecodedWhole);
+    QImageReader::setAllocationLimit(int((allowedBytes + (1 << 20) - 1) >> 20));
 }
 
 // Measured with heaptrack on 4096 x 4096 pictures of each kind, each
@@ -127,7 +109,7 @@ std::string QtDecoder::kind() const
 std::uint64_t QtDecoder::bytesDecodedWhole() const
 {
     const std::uint64_t pixels = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
-    if (format_ == "webp")
+    if (format_ == PictureFormat::Webp)
         return pixels * std::uint64_t(webpBytesPerPixel(fd_));
     const QImage::Format read = reader_.imageFormat();
     const int bits = read == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(read).bitsPerPixel();
@@ -145,7 +127,7 @@ void QtDecoder::refused()
 {
     // Qt's readers say "Unable to read image data" whatever the fault; what
     // the file's own headers tell says more.
-    if (format_ == "tiff")
+    if (format_ == PictureFormat::Tiff)
         requireTiffData();
     raise(ErrorCode::NotAPicture,
           description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the image data is broken")));
@@ -177,7 +159,7 @@ QImage QtDecoder::read(QSize scaled)
     // told from a broken file; these decoders fill an image of the right
     // size and format in place (GIF's would take it for the frame before).
     QImage image;
-    const bool fillsInPlace = format_ == "bmp";
+    const bool fillsInPlace = format_ == PictureFormat::Bmp;
     if (fillsInPlace && !turnedAfter && decoded.isValid() && reader_.imageFormat() != QImage::Format_Invalid) {
         // In memory of our own only where it keeps its format: Qt converts
         // such an image by copying it.
@@ -227,7 +209,7 @@ QImage QtDecoder::decode(const DecodeRequest& request)
 {
     // libtiff fills what a cut file lacks with nothing, and says so only
     // as a warning.
-    if (format_ == "tiff")
+    if (format_ == PictureFormat::Tiff)
         requireTiffData();
     // A corner is cut while decoding, from the part of the picture as
     // stored that the orientation tag turns into it.
@@ -253,7 +235,7 @@ QImage QtDecoder::decode(const DecodeRequest& request)
 // is converted by its own decoder; GIF and BMP carry none that is used).
 void QtDecoder::shownInSrgb(QImage& image) const
 {
-    if (format_ == "tiff" || format_ == "webp")
+    if (format_ == PictureFormat::Tiff || format_ == PictureFormat::Webp)
         convertToSrgb(image, {icc_, {}});
 }
 

@@ -12,6 +12,7 @@
 
 #include "pictures/decoders/container_headers.h"
 #include "pictures/decoders/decoder.h"
+#include "pictures/picture_format.h"
 
 namespace forms {
 
@@ -21,15 +22,15 @@ public:
     // the format's own header are made here (an icon file's directory, a
     // GIF's canvas). A format no decoder is installed for, or a file the
     // decoder refuses at once, is the runtime error.
-    QtDecoder(QFile& file, const std::string& format, std::uint64_t fileSize, std::string description);
+    QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, std::string description);
     QSize size() const override { return size_; }
     bool turned() const override;
     bool reducesWhileReading() const override { return false; }
     std::uint64_t bytesDecodedWhole() const override;
-    std::string kind() const override;
+    std::string kind() const override { return formatNameShown(format_); }
     QImage decode(const DecodeRequest& request) override;
 
-protected:
+private:
     // The whole picture read, turned as its tag says; `scaled`, when valid,
     // asks the decoder for that size (as stored) instead.
     QImage read(QSize scaled = QSize());
@@ -41,7 +42,7 @@ protected:
     void requireTiffData() const;
 
     QImageReader reader_;
-    std::string format_;
+    PictureFormat format_;
     std::string description_;
     int fd_;
     QSize size_;

@@ -48,8 +48,20 @@ public:
     }
     // The taker's: the rows before `y` are taken, their room free again.
     void taken(int y) { change([&] { taken_ = y; }); }
-    // The taker's: it takes no more.
-    void leave() { change([&] { gone_ = true; }); }
+
+    // The taker's, for as long as it takes rows: however it stops (the
+    // last row, a fault, an exception), the decoder is told that it takes
+    // no more, and never waits for room that will not come.
+    class Taking {
+    public:
+        explicit Taking(RowPipe& pipe) : pipe_(pipe) {}
+        ~Taking() { pipe_.change([this] { pipe_.gone_ = true; }); }
+        Taking(const Taking&) = delete;
+        Taking& operator=(const Taking&) = delete;
+
+    private:
+        RowPipe& pipe_;
+    };
 
 private:
     // A count or flag set under the lock, and the other side woken.
