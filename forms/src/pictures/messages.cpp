@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <dlfcn.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -45,8 +44,7 @@ bool isDecoderMessage(const QMessageLogContext& context, const QString& message)
         return true;
     if (!category.isEmpty() && category != "default")
         return false;
-    static const char* const starts[] = {"libpng", "libtiff", "QImage", "Corrupt JPEG", "Premature end of JPEG",
-                                         "Invalid JPEG", "Unsupported JPEG", "QPainter::begin"};
+    static const char* const starts[] = {"libtiff", "QImage", "QPainter::begin"};
     for (const char* start : starts)
         if (message.startsWith(QLatin1String(start)))
             return true;
@@ -169,14 +167,6 @@ void routeLibtiffMessages()
     routed = true;
 }
 
-bool DecoderMessages::contains(const char* text) const
-{
-    for (const QString& message : messages_)
-        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 PlatformStart::PlatformStart(const char* program)
 {
     installMessageFilter();
@@ -192,23 +182,3 @@ PlatformStart::~PlatformStart()
 }
 
 }  // namespace forms
-
-// Qt's PNG reader gives libpng no error function of its own, and libpng's
-// default writes the error to C's stderr itself before it jumps back into
-// Qt. The runtime, which every program links, defines this one in front of
-// libpng's own (the program exports it, as libraries it links call it): a
-// reader that gives no error function gets one that says the error through
-// Qt's messages, where a decoder's words go (see DecoderMessages), and then
-// jumps back as libpng's would. Standard error is never touched.
-extern "C" void png_set_error_fn(png_structrp png, png_voidp errorPointer, png_error_ptr error,
-                                 png_error_ptr warning)
-{
-    using SetErrorFn = void (*)(png_structrp, png_voidp, png_error_ptr, png_error_ptr);
-    static const auto libpngs = reinterpret_cast<SetErrorFn>(::dlsym(RTLD_NEXT, "png_set_error_fn"));
-    const png_error_ptr said = [](png_structp failed, png_const_charp message) {
-        qWarning("libpng error: %s", message);
-        png_longjmp(failed, 1);
-    };
-    if (libpngs)
-        libpngs(png, errorPointer, error ? error : said, warning);
-}

@@ -2,6 +2,7 @@
 
 #include "pictures/decoders/bmp_decoder.h"
 #include "pictures/decoders/heif_decoder.h"
+#include "pictures/decoders/icon_decoder.h"
 #include "pictures/decoders/jpeg_decoder.h"
 #include "pictures/decoders/jxl_decoder.h"
 #include "pictures/decoders/png_decoder.h"
@@ -28,6 +29,8 @@ std::unique_ptr<Decoder> decoderFor(QFile& file, const std::string& format, std:
         return std::make_unique<HeifDecoder>(fd, fileSize, format == "avif" ? "AVIF" : "HEIF", description);
     if (format == "jxl")
         return std::make_unique<JxlDecoder>(fd, fileSize, description);
+    if (format == "ico" || format == "cur")
+        return iconDecoder(file, format, fileSize, description);
     return std::make_unique<QtDecoder>(file, format, fileSize, description);
 }
 

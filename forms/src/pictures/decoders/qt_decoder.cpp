@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "core/byte_order.h"
 #include "core/translation.h"
@@ -24,24 +23,6 @@
 namespace forms {
 
 namespace {
-
-// Why the pictures an icon file's directory lists cannot all be there, if so.
-std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
-{
-    unsigned char header[6] = {};
-    if (readAt(fd, header, sizeof header, 0) != sizeof header)
-        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its header"));
-    const int count = littleEndian16(header + 4);
-    for (int i = 0; i < count; ++i) {
-        unsigned char entry[16] = {};
-        if (readAt(fd, entry, sizeof entry, 6 + 16 * std::uint64_t(i)) != sizeof entry)
-            return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory"));
-        const std::uint64_t end = std::uint64_t(littleEndian32(entry + 12)) + littleEndian32(entry + 8);
-        if (end > fileSize)
-            return endsBeforePixels(fileSize, end);
-    }
-    return std::nullopt;
-}
 
 QImage::Format keptFormat(const QImage& image)
 {
@@ -74,9 +55,6 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
     }
     if (format == "tiff")
         routeLibtiffMessages();  // loaded with the reader, by now
-    if (format == "ico" || format == "cur")
-        if (auto shortfall = icoShortfall(fd_, fileSize))
-            raise(ErrorCode::NotAPicture, description_ + ": " + *shortfall);
     if (format == "gif") {
         // The decoder paints every frame on a canvas of the screen size the
         // header gives, which the size it reports leaves out.
@@ -87,13 +65,8 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
         }
     }
     size_ = reader_.size();
-    // An icon file's directory may understate its picture, which is
-    // measured from its own header; Qt's TIFF reader tells no size for a
-    // directory it will not read, and the bounds need one.
-    if (format == "ico" || format == "cur") {
-        if (const QSize held = iconPictureSize(fd_); held.isValid())
-            size_ = held;
-    }
+    // Qt's TIFF reader tells no size for a directory it will not read, and
+    // the bounds need one.
     if (format == "tiff") {
         tiff_ = tiffLayout(fd_, fileSize);
         if (!size_.isValid())
