@@ -110,6 +110,7 @@ enum class Kind {
     NulBytes2MiB,      // a grid of 2 MiB of NUL bytes (a sparse file)
     IcoUnderstatingItsPng,  // an icon claiming 16 x 16 that holds a PNG of 16400 x 16400
     IcoOfACutPng,           // an icon whose PNG is cut in its image data
+    TiffOfUnknownCompression,  // a compression scheme libtiff does not know
     TiffWithoutItsSize,     // 252 bytes claiming 8192 x 8192, a directory Qt's reader gives no size for
     TiffCutInItsStrip,      // its directory says 512 bytes of pixels, 78 are there
     GreyTiff8192,           // 8-bit grey, 8192 x 8192: more than 256 MiB once copied into 32 bits
@@ -293,6 +294,9 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, ico + png);
         break;
     }
+    case Kind::TiffOfUnknownCompression:
+        writeFile(file, support::tiffFile({.width = 64, .height = 64, .compression = 12345}));
+        break;
     case Kind::TiffWithoutItsSize:
         writeFile(file, support::tiffFile({.width = 8192, .height = 8192, .photometric = false, .dataBytes = 142}));
         break;
@@ -463,8 +467,10 @@ std::vector<Case> cases()
         {"truncated_ico", Kind::TruncatedIco, "not a picture"},
         {"ico_understating_its_png", Kind::IcoUnderstatingItsPng, "picture too large", false,
          "16400 x 16400 pixels, more than 16384 x 16384"},
-        // Nothing of libpng's own words beside the one line.
+        // Nothing of libpng's or libtiff's own words beside the one line.
         {"ico_of_a_cut_png", Kind::IcoOfACutPng, "not a picture", false, "the image data is broken"},
+        {"tiff_of_unknown_compression", Kind::TiffOfUnknownCompression, "not a picture", false,
+         "the image data is broken"},
         {"tiff_without_its_size", Kind::TiffWithoutItsSize, "not a picture", false,
          "252 bytes cannot hold 8192 x 8192 pixels"},
         {"tiff_cut_in_its_strip", Kind::TiffCutInItsStrip, "not a picture", false,

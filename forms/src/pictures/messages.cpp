@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <dlfcn.h>
+#include <QLoggingCategory>
+
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -19,6 +21,10 @@
 namespace forms {
 
 namespace {
+
+// What the libraries the runtime configures itself say (libtiff's words
+// for Qt's TIFF reader).
+Q_LOGGING_CATEGORY(libraryWords, "forms.pictures.library")
 
 QtMessageHandler upstream = nullptr;
 QStringList* listening = nullptr;  // a DecoderMessages that is alive
@@ -36,15 +42,21 @@ bool loggingAsked()
     return !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
 }
 
-// Messages about the pixels of a file or of an image in memory.
+// Messages about the pixels of a file or of an image in memory. Whatever
+// is said while a picture loads is caught by DecoderMessages; these are
+// also said outside a load, on another thread or while painting, where only
+// what they say tells them.
 bool isDecoderMessage(const QMessageLogContext& context, const QString& message)
 {
     const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
-    if (category.startsWith("qt.gui.imageio"))
+    if (category.startsWith("qt.gui.imageio") || category == libraryWords().categoryName())
         return true;
     if (!category.isEmpty() && category != "default")
         return false;
-    static const char* const starts[] = {"libtiff", "QImage", "QPainter::begin"};
+    // Qt's own, which it says in no category: an image that could not be
+    // allocated ("QImage: out of memory, returning null image") and a
+    // painter on such an image.
+    static const char* const starts[] = {"QImage", "QPainter::begin"};
     for (const char* start : starts)
         if (message.startsWith(QLatin1String(start)))
             return true;
@@ -143,28 +155,21 @@ void libtiffMessage(const char* module, const char* format, va_list arguments)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    qWarning("libtiff: %s: %s", module ? module : "", text);
+    qCWarning(libraryWords, "libtiff: %s: %s", module ? module : "", text);
 }
 
 }  // namespace
 
 void routeLibtiffMessages()
 {
-    static bool routed = false;
-    if (routed)
-        return;
-    // Loaded with Qt's TIFF reader, not by the runtime: nothing to route
-    // before then.
-    void* libtiff = ::dlopen("libtiff.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!libtiff)
-        return;
-    using Handler = void (*)(const char*, const char*, va_list);
-    using SetHandler = Handler (*)(Handler);
-    for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"})
-        if (const auto set = reinterpret_cast<SetHandler>(::dlsym(libtiff, name)))
-            set(libtiffMessage);
-    ::dlclose(libtiff);
-    routed = true;
+    // libtiff's handlers are its own globals, shared with the copy Qt's
+    // TIFF reader loads (the same library): set once, before any read.
+    static const bool routed = [] {
+        TIFFSetErrorHandler(libtiffMessage);
+        TIFFSetWarningHandler(libtiffMessage);
+        return true;
+    }();
+    (void)routed;
 }
 
 PlatformStart::PlatformStart(const char* program)

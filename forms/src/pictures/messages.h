@@ -29,9 +29,10 @@ private:
     QStringList* outer_;
 };
 
-// Qt leaves libtiff's messages to libtiff, which writes them to standard
-// error itself: once libtiff is loaded, they go through Qt's messages as the
-// other decoders' do.
+// Qt's TIFF reader leaves libtiff's messages to libtiff, which writes them
+// to standard error itself: from the first call on, they go through Qt's
+// messages as the other decoders' do. The runtime's own decoders set their
+// libraries' error functions themselves.
 void routeLibtiffMessages();
 
 // While a platform is being started: its warnings are held back, and a

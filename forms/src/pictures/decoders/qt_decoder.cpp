@@ -44,6 +44,8 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
     reader_.setAutoDetectImageFormat(false);
     // A picture stands as its orientation tag says (a TIFF may have one).
     reader_.setAutoTransform(true);
+    if (format == "tiff")
+        routeLibtiffMessages();
     if (!reader_.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(QByteArray::fromStdString(format)))
             raise(ErrorCode::NotAPicture,
@@ -53,8 +55,6 @@ QtDecoder::QtDecoder(QFile& file, const std::string& format, std::uint64_t fileS
                           format));
         refused();
     }
-    if (format == "tiff")
-        routeLibtiffMessages();  // loaded with the reader, by now
     if (format == "gif") {
         // The decoder paints every frame on a canvas of the screen size the
         // header gives, which the size it reports leaves out.
