@@ -25,8 +25,8 @@ public:
     // and a fault in it is the runtime error naming `description`.
     PngDecoder(int fd, std::uint64_t fileSize, std::string description, Cores cores = Cores::Two);
     // The PNG held in `length` bytes of the file from `offset` (an icon
-    // file's picture): nothing outside them is read, and a PNG that ends
-    // before they do is told as broken image data.
+    // file's picture): nothing outside them is read, and a PNG longer
+    // than they are is told as broken image data.
     PngDecoder(int fd, std::uint64_t offset, std::uint64_t length, std::string description);
     ~PngDecoder() override;
     PngDecoder(const PngDecoder&) = delete;
