@@ -9,6 +9,7 @@ RUN_PACKAGES=(
   libheif-dev libjxl-dev  # HEIF and AVIF (with their HEVC and AV1 decoders), JPEG XL
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
   liblcms2-dev  # pictures' colour profiles
+  libtiff-dev   # where libtiff's messages go under Qt's TIFF reader
   fontconfig fonts-dejavu-core
 )
 # The tests, benchmarks and screenshots besides.

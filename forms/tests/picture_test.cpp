@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <new>
@@ -636,21 +637,39 @@ TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
     };
     std::string badCrc = encoded("PNG");
     badCrc[29] = char(badCrc[29] ^ 1);  // the header's CRC
-    {
-        // libpng's error, which it would write to standard error itself
-        // under Qt's decoder, goes through Qt's messages.
-        StandardErrorCaught caught;
-        DecoderMessages messages;
-        QImage::fromData(QByteArray::fromStdString(badCrc), "PNG");
-        EXPECT_TRUE(messages.contains("libpng error: IHDR: CRC error"));
-        EXPECT_EQ(caught.release(), "");
-    }
+    // An icon file of one picture, that PNG: Qt's icon reader would give it
+    // to Qt's PNG reader, under which libpng writes its errors itself.
+    const auto le32 = [](std::size_t v) {
+        return std::string{char(v & 0xff), char(v >> 8 & 0xff), char(v >> 16 & 0xff), char(v >> 24 & 0xff)};
+    };
+    const std::string badCrcIcon =
+        std::string("\0\0\1\0\1\0\x40\x40\0\0\1\0\x20\0", 14) + le32(badCrc.size()) + le32(22) + badCrc;
     const std::string tiff = encoded("TIFF");
+    std::string unknownCompression = tiff;
+    // Qt's writer puts the directory after the pixels, Compression (259)
+    // among its first entries; libtiff refuses a scheme it does not know.
+    const std::size_t compression = unknownCompression.find(std::string("\x03\x01\x03\0\x01\0\0\0", 8));
+    ASSERT_NE(compression, std::string::npos);
+    unknownCompression[compression + 8] = char(0x39);
+    unknownCompression[compression + 9] = char(0x30);
 
     fixtures::ScratchDrive drive;
     drive.write("crc.png", badCrc);
+    drive.write("crc.ico", badCrcIcon);
     drive.write("cut.tif", tiff.substr(0, tiff.size() / 2));
-    for (const char* path : {"x:\\crc.png", "x:\\cut.tif"}) {
+    drive.write("scheme.tif", unknownCompression);
+    const struct {
+        const char* path;
+        const char* reason;  // the one line's words after the path
+        bool libtiffSays;    // libtiff's own words reach Qt's messages
+    } rows[] = {
+        {"x:\\crc.png", "bad CRC in chunk IHDR", false},
+        {"x:\\crc.ico", "bad CRC in chunk IHDR", false},
+        {"x:\\cut.tif", "the file ends inside its directory", true},
+        {"x:\\scheme.tif", "the image data is broken", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
         // Another thread says its lines all along: each arrives.
         StandardErrorCaught caught;
         std::atomic<bool> loaded = false;
@@ -661,13 +680,18 @@ TEST(LoadPicture, KeepsOnlyTheDecodersOwnWordsOffStandardError)
                 EXPECT_EQ(::write(STDERR_FILENO, "to the descriptor\n", 18), 18);
             }
         });
-        const RuntimeError e = loadError(path);
+        const DecoderMessages heard;
+        const RuntimeError e = loadError(row.path);
         loaded = true;
         other.join();
         EXPECT_EQ(e.code(), ErrorCode::NotAPicture) << e.what();
+        EXPECT_TRUE(std::string(e.what()).ends_with(std::string(": ") + row.reason)) << e.what();
         const std::string text = caught.release();
-        EXPECT_EQ(count(text, "through stderr\n"), said) << path;
-        EXPECT_EQ(count(text, "to the descriptor\n"), said) << path;
-        EXPECT_EQ(text.size(), std::size_t(said) * (15 + 18)) << path << ": " << text;
+        EXPECT_EQ(count(text, "through stderr\n"), said);
+        EXPECT_EQ(count(text, "to the descriptor\n"), said);
+        EXPECT_EQ(text.size(), std::size_t(said) * (15 + 18)) << text;
+        const bool libtiffHeard = std::any_of(heard.messages().begin(), heard.messages().end(),
+                                              [](const QString& m) { return m.startsWith("libtiff: "); });
+        EXPECT_EQ(libtiffHeard, row.libtiffSays) << heard.messages().join('\n').toStdString();
     }
 }

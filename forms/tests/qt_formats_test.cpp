@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "forms/error.h"
 #include "forms/picture.h"
+#include "pictures/decoders/decoder_for.h"
 #include "pictures/decoders/qt_decoder.h"
 #include "pictures/picture_data.h"
 #include "test_support.h"
@@ -39,12 +41,29 @@ std::string encoded(const QImage& image, const char* format)
 std::string le16(unsigned v) { return {char(v & 0xff), char(v >> 8 & 0xff)}; }
 std::string le32(std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); }
 
+// An icon file's directory entry for a picture of `bytes` at `offset`,
+// claiming `claimed` pixels.
+std::string iconEntry(std::size_t bytes, std::size_t offset, int claimed)
+{
+    return std::string{char(claimed), char(claimed)} + std::string(2, '\0') + le16(1) + le16(32)
+           + le32(std::uint32_t(bytes)) + le32(std::uint32_t(offset));
+}
+
 // An icon file of one picture whose directory claims `claimed` pixels.
 std::string iconFile(const std::string& picture, int claimed)
 {
-    return std::string("\0\0\1\0\1\0", 6) + char(claimed) + char(claimed) + std::string(2, '\0') + le16(1)
-           + le16(32) + le32(std::uint32_t(picture.size())) + le32(22) + picture;
+    return std::string("\0\0\1\0\1\0", 6) + iconEntry(picture.size(), 22, claimed) + picture;
 }
+
+// An icon file of two pictures, in this order.
+std::string iconFile(const std::string& first, int firstSide, const std::string& second, int secondSide)
+{
+    return std::string("\0\0\1\0\2\0", 6) + iconEntry(first.size(), 38, firstSide)
+           + iconEntry(second.size(), 38 + first.size(), secondSide) + first + second;
+}
+
+// What Qt's writer puts after the directory of an icon file of one bitmap.
+std::string iconBitmap(const QImage& image) { return encoded(image, "ICO").substr(22); }
 
 }  // namespace
 
@@ -53,8 +72,8 @@ std::string iconFile(const std::string& picture, int claimed)
 TEST(QtFormats, AnIconsPictureIsMeasuredFromItsOwnHeader)
 {
     fixtures::ScratchDrive drive;
-    // A PNG of 8192 x 8192 inside an entry that claims 16 x 16 is decoded
-    // whole (exactly the bound) and reduced for the screen, not kept whole.
+    // A PNG of 8192 x 8192 inside an entry that claims 16 x 16 is reduced
+    // for the screen as it is read, not kept whole.
     QImage large(8192, 8192, QImage::Format_RGB32);
     large.fill(Qt::darkCyan);
     const std::string icon = iconFile(encoded(large, "PNG"), 16);
@@ -63,7 +82,9 @@ TEST(QtFormats, AnIconsPictureIsMeasuredFromItsOwnHeader)
     ASSERT_GE(fd, 0);
     QFile file;
     ASSERT_TRUE(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    EXPECT_EQ(QtDecoder(file, PictureFormat::Ico, icon.size(), "large.ico").size(), QSize(8192, 8192));
+    const std::unique_ptr<Decoder> decoder = decoderFor(file, PictureFormat::Ico, icon.size(), "large.ico");
+    EXPECT_EQ(decoder->size(), QSize(8192, 8192));
+    EXPECT_TRUE(decoder->reducesWhileReading());
     const Picture shown = LoadPicture("x:\\large.ico");
     EXPECT_EQ(shown.data()->size(), QSize(8192, 8192));
     EXPECT_TRUE(shown.data()->keepsReduced());
@@ -71,15 +92,49 @@ TEST(QtFormats, AnIconsPictureIsMeasuredFromItsOwnHeader)
     EXPECT_EQ(QColor(shown.data()->image().pixel(0, 0)), QColor(Qt::darkCyan));
 }
 
+// Of an icon file's pictures the first its directory lists is shown, as
+// Qt's icon reader shows it, a PNG or a bitmap, whatever the others.
+TEST(QtFormats, AnIconShowsTheFirstPictureItsDirectoryLists)
+{
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(32, 32, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const struct {
+        const char* name;
+        std::string bytes;
+        QSize size;
+        QColor colour;
+    } rows[] = {
+        {"bitmap_then_png", iconFile(iconBitmap(red), 16, encoded(blue, "PNG"), 32), {16, 16}, Qt::red},
+        {"png_then_bitmap", iconFile(encoded(blue, "PNG"), 32, iconBitmap(red), 16), {32, 32}, Qt::blue},
+    };
+    fixtures::ScratchDrive drive;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        drive.write("b.ico", row.bytes);
+        const Picture shown = LoadPicture("x:\\b.ico");
+        EXPECT_EQ(shown.data()->size(), row.size);
+        EXPECT_EQ(QColor(shown.data()->image().pixel(0, 0)), row.colour);
+    }
+}
+
 // Each refusal of a file Qt's readers decode is the runtime's: too large,
 // too dense, cut or broken; never a reader's "Unable to read image data".
 TEST(QtFormats, RefusalsAreInTheRuntimesWords)
 {
     const bool tiff = QImageReader::supportedImageFormats().contains("tiff");
-    QImage larger(12000, 12000, QImage::Format_RGB32);
-    larger.fill(Qt::darkCyan);
+    QImage larger(16400, 16400, QImage::Format_Mono);
+    larger.fill(1);
     const std::string largerIcon = iconFile(encoded(larger, "PNG"), 16);
     larger = QImage();
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    const std::string png = encoded(small, "PNG");
+    // The whole PNG is in the file, but its entry gives it 20 bytes fewer:
+    // what follows an entry's bytes is not its picture's.
+    std::string shortEntry = iconFile(png, 64);
+    shortEntry.replace(14, 4, le32(std::uint32_t(png.size() - 20)));
     const struct {
         const char* name;
         bool needsTiff;
@@ -88,7 +143,8 @@ TEST(QtFormats, RefusalsAreInTheRuntimesWords)
         std::string words;
     } rows[] = {
         {"icon_understating_its_png", false, largerIcon, ErrorCode::PictureTooLarge,
-         "12000 x 12000 pixels, more than 256 MiB: ICO pictures are decoded whole"},
+         "16400 x 16400 pixels, more than 16384 x 16384"},
+        {"icon_entry_shorter_than_its_png", false, shortEntry, ErrorCode::NotAPicture, "the image data is broken"},
         // Qt's reader tells no size for a directory without its photometric
         // interpretation.
         {"tiff_without_photometric", true,
@@ -150,7 +206,6 @@ TEST(QtFormats, WhatDecodingWholeHoldsIsWhatWasMeasured)
         {"lossy WebP", PictureFormat::Webp, written(colour, "WEBP", 80), 4},
         {"lossy WebP with alpha", PictureFormat::Webp, written(translucent, "WEBP", 80), 6},
         {"lossless WebP", PictureFormat::Webp, written(colour, "WEBP", 100), 8},
-        {"icon of a PNG", PictureFormat::Ico, iconFile(encoded(colour, "PNG"), 16), 4},
     };
     fixtures::ScratchDrive drive;
     const auto formats = QImageReader::supportedImageFormats();

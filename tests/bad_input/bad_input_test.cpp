@@ -108,7 +108,9 @@ enum class Kind {
     UnreadableFolder,  // the folder that holds the file has no permissions
     Newlines2MiB,      // a grid of 2 MiB of line breaks, then items
     NulBytes2MiB,      // a grid of 2 MiB of NUL bytes (a sparse file)
-    IcoUnderstatingItsPng,  // an icon claiming 16 x 16 that holds a PNG of 12000 x 12000
+    IcoUnderstatingItsPng,  // an icon claiming 16 x 16 that holds a PNG of 16400 x 16400
+    IcoOfACutPng,           // an icon whose PNG is cut in its image data
+    TiffOfUnknownCompression,  // a compression scheme libtiff does not know
     TiffWithoutItsSize,     // 252 bytes claiming 8192 x 8192, a directory Qt's reader gives no size for
     TiffCutInItsStrip,      // its directory says 512 bytes of pixels, 78 are there
     GreyTiff8192,           // 8-bit grey, 8192 x 8192: more than 256 MiB once copied into 32 bits
@@ -275,13 +277,16 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, gridItems(1600));
         fs::permissions(file.parent_path(), fs::perms::none);
         break;
-    case Kind::IcoUnderstatingItsPng: {
+    case Kind::IcoUnderstatingItsPng:
+    case Kind::IcoOfACutPng: {
         // One bit a pixel: a few KiB of PNG, made once.
-        static const std::string png = [] {
-            QImage mono(12000, 12000, QImage::Format_Mono);
+        static const std::string large = [] {
+            QImage mono(16400, 16400, QImage::Format_Mono);
             mono.fill(1);
             return encoded(mono, "PNG");
         }();
+        const std::string png = c.kind == Kind::IcoUnderstatingItsPng ? large
+                                                                      : encoded(noise(64, 64), "PNG").substr(0, 2000);
         std::string ico("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
         for (const std::uint32_t word : {std::uint32_t(png.size()), std::uint32_t(22)})
             for (int shift = 0; shift < 32; shift += 8)
@@ -289,6 +294,9 @@ void prepare(const Case& c, const fs::path& drive)
         writeFile(file, ico + png);
         break;
     }
+    case Kind::TiffOfUnknownCompression:
+        writeFile(file, support::tiffFile({.width = 64, .height = 64, .compression = 12345}));
+        break;
     case Kind::TiffWithoutItsSize:
         writeFile(file, support::tiffFile({.width = 8192, .height = 8192, .photometric = false, .dataBytes = 142}));
         break;
@@ -458,7 +466,11 @@ std::vector<Case> cases()
         {"corrupt_jpeg", Kind::CorruptJpeg, "not a picture", false, "the image data is broken"},
         {"truncated_ico", Kind::TruncatedIco, "not a picture"},
         {"ico_understating_its_png", Kind::IcoUnderstatingItsPng, "picture too large", false,
-         "12000 x 12000 pixels, more than 256 MiB: ICO pictures are decoded whole"},
+         "16400 x 16400 pixels, more than 16384 x 16384"},
+        // Nothing of libpng's or libtiff's own words beside the one line.
+        {"ico_of_a_cut_png", Kind::IcoOfACutPng, "not a picture", false, "the image data is broken"},
+        {"tiff_of_unknown_compression", Kind::TiffOfUnknownCompression, "not a picture", false,
+         "the image data is broken"},
         {"tiff_without_its_size", Kind::TiffWithoutItsSize, "not a picture", false,
          "252 bytes cannot hold 8192 x 8192 pixels"},
         {"tiff_cut_in_its_strip", Kind::TiffCutInItsStrip, "not a picture", false,

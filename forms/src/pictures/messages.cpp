@@ -1,10 +1,10 @@
 #include "pictures/messages.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 
-#include <dlfcn.h>
-#include <png.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -23,6 +23,10 @@
 namespace forms {
 
 namespace {
+
+// What the libraries the runtime configures itself say (libtiff's words
+// for Qt's TIFF reader).
+Q_LOGGING_CATEGORY(libraryWords, "forms.pictures.library")
 
 struct HeldBack {
     QtMsgType type;
@@ -62,16 +66,21 @@ bool loggingAsked()
     return !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
 }
 
-// Messages about the pixels of a file or of an image in memory.
+// Messages about the pixels of a file or of an image in memory. Whatever
+// is said while a picture loads is caught by DecoderMessages; these are
+// also said outside a load, on another thread or while painting, where only
+// what they say tells them.
 bool isDecoderMessage(const QMessageLogContext& context, const QString& message)
 {
     const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
-    if (category.startsWith("qt.gui.imageio"))
+    if (category.startsWith("qt.gui.imageio") || category == libraryWords().categoryName())
         return true;
     if (!category.isEmpty() && category != "default")
         return false;
-    static const char* const starts[] = {"libpng", "libtiff", "QImage", "Corrupt JPEG", "Premature end of JPEG",
-                                         "Invalid JPEG", "Unsupported JPEG", "QPainter::begin"};
+    // Qt's own, which it says in no category: an image that could not be
+    // allocated ("QImage: out of memory, returning null image") and a
+    // painter on such an image.
+    static const char* const starts[] = {"QImage", "QPainter::begin"};
     for (const char* start : starts)
         if (message.startsWith(QLatin1String(start)))
             return true;
@@ -174,36 +183,21 @@ void libtiffMessage(const char* module, const char* format, va_list arguments)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    qWarning("libtiff: %s: %s", module ? module : "", text);
+    qCWarning(libraryWords, "libtiff: %s: %s", module ? module : "", text);
 }
 
 }  // namespace
 
 void routeLibtiffMessages()
 {
-    static bool routed = false;
-    if (routed)
-        return;
-    // Loaded with Qt's TIFF reader, not by the runtime: nothing to route
-    // before then.
-    void* libtiff = ::dlopen("libtiff.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!libtiff)
-        return;
-    using Handler = void (*)(const char*, const char*, va_list);
-    using SetHandler = Handler (*)(Handler);
-    for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"})
-        if (const auto set = reinterpret_cast<SetHandler>(::dlsym(libtiff, name)))
-            set(libtiffMessage);
-    ::dlclose(libtiff);
-    routed = true;
-}
-
-bool DecoderMessages::contains(const char* text) const
-{
-    for (const QString& message : messages_)
-        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
-            return true;
-    return false;
+    // libtiff's handlers are its own globals, shared with the copy Qt's
+    // TIFF reader loads (the same library): set once, before any read.
+    static const bool routed = [] {
+        TIFFSetErrorHandler(libtiffMessage);
+        TIFFSetWarningHandler(libtiffMessage);
+        return true;
+    }();
+    (void)routed;
 }
 
 PlatformStart::PlatformStart(const char* program)
@@ -222,23 +216,3 @@ PlatformStart::~PlatformStart()
 }
 
 }  // namespace forms
-
-// Qt's PNG reader gives libpng no error function of its own, and libpng's
-// default writes the error to C's stderr itself before it jumps back into
-// Qt. The runtime, which every program links, defines this one in front of
-// libpng's own (the program exports it, as libraries it links call it): a
-// reader that gives no error function gets one that says the error through
-// Qt's messages, where a decoder's words go (see DecoderMessages), and then
-// jumps back as libpng's would. Standard error is never touched.
-extern "C" void png_set_error_fn(png_structrp png, png_voidp errorPointer, png_error_ptr error,
-                                 png_error_ptr warning)
-{
-    using SetErrorFn = void (*)(png_structrp, png_voidp, png_error_ptr, png_error_ptr);
-    static const auto libpngs = reinterpret_cast<SetErrorFn>(::dlsym(RTLD_NEXT, "png_set_error_fn"));
-    const png_error_ptr said = [](png_structp failed, png_const_charp message) {
-        qWarning("libpng error: %s", message);
-        png_longjmp(failed, 1);
-    };
-    if (libpngs)
-        libpngs(png, errorPointer, error ? error : said, warning);
-}

@@ -1,5 +1,5 @@
-// Qt's own messages. What decoders say about a broken file (libpng's,
-// libjpeg's and libtiff's warnings, QImage's "out of memory") would stand
+// Qt's own messages. What decoders say about a broken file (libtiff's
+// warnings under Qt's TIFF reader, QImage's "out of memory") would stand
 // beside the runtime error's one line: it is kept off standard error unless a
 // logging rule (QT_LOGGING_RULES) asks for messages. Loading a picture
 // listens to it. So is Qt's notice that XDG_RUNTIME_DIR is unset, about a
@@ -23,16 +23,16 @@ public:
     DecoderMessages& operator=(const DecoderMessages&) = delete;
 
     const QStringList& messages() const { return messages_; }
-    bool contains(const char* text) const;
 
 private:
     QStringList messages_;
     QStringList* outer_;
 };
 
-// Qt leaves libtiff's messages to libtiff, which writes them to standard
-// error itself: once libtiff is loaded, they go through Qt's messages as the
-// other decoders' do.
+// Qt's TIFF reader leaves libtiff's messages to libtiff, which writes them
+// to standard error itself: from the first call on, they go through Qt's
+// messages as the other decoders' do. The runtime's own decoders set their
+// libraries' error functions themselves.
 void routeLibtiffMessages();
 
 // While a platform is being started: its warnings are held back, and a

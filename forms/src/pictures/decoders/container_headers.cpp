@@ -10,22 +10,6 @@
 
 namespace forms {
 
-QSize iconPictureSize(int fd)
-{
-    unsigned char entry[16] = {};
-    if (readAt(fd, entry, sizeof entry, 6) != sizeof entry)
-        return {};
-    unsigned char head[24] = {};
-    if (readAt(fd, head, sizeof head, littleEndian32(entry + 12)) != sizeof head)
-        return {};
-    const auto side = [](std::uint32_t value) {
-        return int(std::min<std::uint32_t>(value, std::numeric_limits<int>::max()));
-    };
-    if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(head + 12, "IHDR", 4) == 0)
-        return {side(bigEndian32(head + 16)), side(bigEndian32(head + 20))};
-    return {};
-}
-
 int webpBytesPerPixel(int fd)
 {
     // RIFF's chunks from byte 12: the picture's own is the first of these.

@@ -1,7 +1,6 @@
 // What the files Qt's readers decode hold, read from their own headers
-// before a reader is trusted with them: an icon file's directory may
-// understate its pictures, and Qt's TIFF reader tells no size for a
-// directory it will not read, and never says that a file is cut short.
+// before a reader is trusted with them: Qt's TIFF reader tells no size for
+// a directory it will not read, and never says that a file is cut short.
 #pragma once
 
 #include <QSize>
@@ -9,11 +8,6 @@
 #include <cstdint>
 
 namespace forms {
-
-// The size of the first picture an icon file (ICO or CUR) holds when it is
-// a PNG, from the PNG's own header; invalid for a bitmap, which Qt's reader
-// reads at the size the directory gives (256 x 256 at most).
-QSize iconPictureSize(int fd);
 
 // What libwebp and Qt's reader hold of a WebP while it is decoded, in bytes
 // a pixel: a lossy picture is decoded into the image a row at a time (4),

@@ -2,6 +2,7 @@
 
 #include "pictures/decoders/bmp_decoder.h"
 #include "pictures/decoders/heif_decoder.h"
+#include "pictures/decoders/icon_decoder.h"
 #include "pictures/decoders/jpeg_decoder.h"
 #include "pictures/decoders/jxl_decoder.h"
 #include "pictures/decoders/png_decoder.h"
@@ -31,9 +32,10 @@ std::unique_ptr<Decoder> decoderFor(QFile& file, PictureFormat format, std::uint
         return std::make_unique<HeifDecoder>(fd, fileSize, formatNameShown(format), description);
     case PictureFormat::Jxl:
         return std::make_unique<JxlDecoder>(fd, fileSize, description);
-    case PictureFormat::Gif:
     case PictureFormat::Ico:
     case PictureFormat::Cur:
+        return iconDecoder(file, format, fileSize, description);
+    case PictureFormat::Gif:
     case PictureFormat::Tiff:
     case PictureFormat::Webp:
         break;

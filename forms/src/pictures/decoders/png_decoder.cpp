@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,14 @@ constexpr png_byte codePointsChunk[] = "cICP";
 }  // namespace
 
 struct PngDecoder::Reading {
-    explicit Reading(int fd) : fd(fd) {}
+    Reading(int fd, std::uint64_t begin, std::uint64_t end) : fd(fd), begin(begin), end(end) {}
     ~Reading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 
     int fd;
+    // The PNG's bytes, `end` past the file's for a whole file (read to its
+    // end as it is then, should it have grown); offsets below are from `begin`.
+    std::uint64_t begin, end;
+    static constexpr std::uint64_t wholeFile = std::numeric_limits<std::uint64_t>::max();
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::vector<unsigned char> buffer = std::vector<unsigned char>(1 << 18);
@@ -80,7 +85,9 @@ void readBytes(png_structp png, png_bytep into, std::size_t length)
         if (r->at == r->held) {
             r->offset += r->held;
             r->at = 0;
-            r->held = readAt(r->fd, r->buffer.data(), r->buffer.size(), r->offset);
+            const std::uint64_t left = r->end - std::min(r->end, r->offset);
+            r->held = readAt(r->fd, r->buffer.data(), std::size_t(std::min<std::uint64_t>(r->buffer.size(), left)),
+                             r->begin + r->offset);
             if (r->held == 0) {
                 r->endedEarly = true;
                 png_error(png, "the file ends early");
@@ -269,13 +276,20 @@ PngDecoder::PngDecoder(int fd, std::uint64_t fileSize, std::string description, 
     start();
 }
 
+PngDecoder::PngDecoder(int fd, std::uint64_t offset, std::uint64_t length, std::string description)
+    : fd_(fd), begin_(offset), fileSize_(length), inRange_(true), cores_(Cores::Two),
+      description_(std::move(description))
+{
+    start();
+}
+
 PngDecoder::~PngDecoder() = default;
 
 // From the file's first byte up to the first row, each time pixels are read.
 void PngDecoder::start()
 {
     reading_.reset();
-    reading_ = std::make_unique<Reading>(fd_);
+    reading_ = std::make_unique<Reading>(fd_, begin_, inRange_ ? fileSize_ : Reading::wholeFile);
     Reading& r = *reading_;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, fault, warning);
     if (r.png)
@@ -478,6 +492,10 @@ std::optional<std::string> pngShortfall(int fd, std::uint64_t fileSize)
 // and running out of memory are their own runtime errors.
 std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::string& description)
 {
+    // The file goes on past a PNG held in part of it: where the PNG ends
+    // tells nothing of the file.
+    if (r.endedEarly && r.end != Reading::wholeFile)
+        return translatedText(QT_TRANSLATE_NOOP("forms", "the image data is broken"));
     if (r.endedEarly) {
         if (auto shortfall = pngShortfall(r.fd, fileSize))
             return *shortfall;
@@ -514,7 +532,7 @@ std::string reasonFor(const Reading& r, std::uint64_t fileSize, const std::strin
     if (words == "Invalid IHDR data") {
         // A size of 0 or past the bounds: said as the runtime says it.
         unsigned char size[8];
-        if (readAt(r.fd, size, sizeof size, 16) == sizeof size)
+        if (readAt(r.fd, size, sizeof size, r.begin + 16) == sizeof size)
             checkSize(bigEndian32(size), bigEndian32(size + 4), description);
         return translatedText(QT_TRANSLATE_NOOP("forms", "the PNG header is broken"));
     }
@@ -529,7 +547,7 @@ void PngDecoder::refuse() const
     // The file may have been cut (or grown) since it was opened: where it
     // ends is told as it is now.
     struct stat now {};
-    const std::uint64_t size = ::fstat(fd_, &now) == 0 ? std::uint64_t(now.st_size) : fileSize_;
+    const std::uint64_t size = !inRange_ && ::fstat(fd_, &now) == 0 ? std::uint64_t(now.st_size) : fileSize_;
     raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(*reading_, size, description_));
 }
 

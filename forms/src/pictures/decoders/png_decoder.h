@@ -24,6 +24,10 @@ public:
     // The PNG open on `fd`, `fileSize` bytes long: its header is read here,
     // and a fault in it is the runtime error naming `description`.
     PngDecoder(int fd, std::uint64_t fileSize, std::string description, Cores cores = Cores::Two);
+    // The PNG held in `length` bytes of the file from `offset` (an icon
+    // file's picture): nothing outside them is read, and a PNG longer
+    // than they are is told as broken image data.
+    PngDecoder(int fd, std::uint64_t offset, std::uint64_t length, std::string description);
     ~PngDecoder() override;
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
@@ -63,7 +67,9 @@ private:
     [[noreturn]] void refuse() const;
 
     int fd_;
-    std::uint64_t fileSize_;
+    std::uint64_t begin_ = 0;  // of the PNG in the file
+    std::uint64_t fileSize_;   // of the PNG
+    bool inRange_ = false;     // the PNG is part of the file
     Cores cores_;
     std::string description_;
     std::unique_ptr<Reading> reading_;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 
 #include "core/byte_order.h"
 #include "core/translation.h"
@@ -23,28 +22,6 @@
 
 namespace forms {
 
-namespace {
-
-// Why the pictures an icon file's directory lists cannot all be there, if so.
-std::optional<std::string> icoShortfall(int fd, std::uint64_t fileSize)
-{
-    unsigned char header[6] = {};
-    if (readAt(fd, header, sizeof header, 0) != sizeof header)
-        return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its header"));
-    const int count = littleEndian16(header + 4);
-    for (int i = 0; i < count; ++i) {
-        unsigned char entry[16] = {};
-        if (readAt(fd, entry, sizeof entry, 6 + 16 * std::uint64_t(i)) != sizeof entry)
-            return translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its directory"));
-        const std::uint64_t end = std::uint64_t(littleEndian32(entry + 12)) + littleEndian32(entry + 8);
-        if (end > fileSize)
-            return endsBeforePixels(fileSize, end);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 QtDecoder::QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, std::string description)
     : reader_(&file)
     , format_(format)
@@ -59,6 +36,8 @@ QtDecoder::QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, 
     reader_.setAutoDetectImageFormat(false);
     // A picture stands as its orientation tag says (a TIFF may have one).
     reader_.setAutoTransform(true);
+    if (format == PictureFormat::Tiff)
+        routeLibtiffMessages();
     if (!reader_.canRead()) {
         if (!QImageReader::supportedImageFormats().contains(qtName))
             raise(ErrorCode::NotAPicture,
@@ -68,11 +47,6 @@ QtDecoder::QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, 
                           qtName.toStdString()));
         refused();
     }
-    if (format == PictureFormat::Tiff)
-        routeLibtiffMessages();  // loaded with the reader, by now
-    if (format == PictureFormat::Ico || format == PictureFormat::Cur)
-        if (auto shortfall = icoShortfall(fd_, fileSize))
-            raise(ErrorCode::NotAPicture, description_ + ": " + *shortfall);
     if (format == PictureFormat::Gif) {
         // The decoder paints every frame on a canvas of the screen size the
         // header gives, which the size it reports leaves out.
@@ -81,13 +55,8 @@ QtDecoder::QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, 
             checkClaimedSize(littleEndian16(screen + 6), littleEndian16(screen + 8), fileSize, description_);
     }
     size_ = reader_.size();
-    // An icon file's directory may understate its picture, which is
-    // measured from its own header; Qt's TIFF reader tells no size for a
-    // directory it will not read, and the bounds need one.
-    if (format == PictureFormat::Ico || format == PictureFormat::Cur) {
-        if (const QSize held = iconPictureSize(fd_); held.isValid())
-            size_ = held;
-    }
+    // Qt's TIFF reader tells no size for a directory it will not read, and
+    // the bounds need one.
     if (format == PictureFormat::Tiff) {
         tiff_ = tiffLayout(fd_, fileSize);
         if (!size_.isValid())

@@ -1,6 +1,6 @@
 // Every format the runtime reads but PNG, JPEG and the BMP rows read here,
-// through Qt's image readers: GIF, ICO and CUR, TIFF, WebP and the BMPs of
-// bit fields or 16-bit pixels. They build the whole picture before
+// through Qt's image readers: GIF, the bitmaps of ICO and CUR, TIFF, WebP
+// and the BMPs of bit fields or 16-bit pixels. They build the whole picture before
 // anything can be made smaller, so the caller holds them to a bound.
 #pragma once
 
@@ -19,8 +19,8 @@ namespace forms {
 class QtDecoder : public Decoder {
 public:
     // `format` as rasterFormat() tells it from the content; the checks of
-    // the format's own header are made here (an icon file's directory, a
-    // GIF's canvas). A format no decoder is installed for, or a file the
+    // the format's own header are made here (a GIF's canvas, a TIFF's
+    // directory). A format no decoder is installed for, or a file the
     // decoder refuses at once, is the runtime error.
     QtDecoder(QFile& file, PictureFormat format, std::uint64_t fileSize, std::string description);
     QSize size() const override { return size_; }
