@@ -13,6 +13,7 @@
 #include "pictures/buffered_file.h"
 #include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/heif_boxes.h"
+#include "pictures/decoders/heif_tiles.h"
 #include "pictures/decoders/rgba_in_place.h"
 #include "pictures/decoders/ycbcr_rows.h"
 #include "pictures/huge_page_image.h"
@@ -34,8 +35,12 @@ int readFrom(void* into, size_t length, void* userData)
     auto* source = static_cast<Source*>(userData);
     if (source->position > source->size || length > source->size - source->position)
         return 1;
-    if (readAt(source->fd, static_cast<unsigned char*>(into), length, source->position) != length)
+    auto* bytes = static_cast<unsigned char*>(into);
+    if (readAt(source->fd, bytes, length, source->position) != length)
         return 1;
+    for (auto at = std::lower_bound(source->shownFlags.begin(), source->shownFlags.end(), source->position);
+         at != source->shownFlags.end() && *at - source->position < length; ++at)
+        bytes[*at - source->position] &= 0xfe;
     source->position += length;
     return 0;
 }
@@ -127,6 +132,15 @@ ColourDescription coloursOf(const heif_image_handle* handle)
     return colours;
 }
 
+// What libheif is asked for of planes so sampled (known).
+heif_chroma codedChroma(CodedChroma chroma)
+{
+    return chroma == CodedChroma::Chroma420   ? heif_chroma_420
+           : chroma == CodedChroma::Chroma422 ? heif_chroma_422
+           : chroma == CodedChroma::Chroma444 ? heif_chroma_444
+                                              : heif_chroma_monochrome;
+}
+
 }  // namespace
 
 HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::string description)
@@ -138,6 +152,14 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     // No side past the runtime's own bound; libheif checks each image's
     // claimed size against it before it allocates that image.
     heif_context_set_maximum_image_size_limit(context_.get(), maxPictureSide);
+    // A grid's tiles are hidden images, to which libheif gives no handles:
+    // it is shown them as not hidden, to decode them one at a time.
+    const std::optional<HeifGrid> grid = heifPrimaryGrid(fd, fileSize);
+    const bool tiled = grid && grid->complete && !grid->transformedOtherwise;
+    if (tiled) {
+        source_.shownFlags = grid->hiddenFlags;
+        std::sort(source_.shownFlags.begin(), source_.shownFlags.end());
+    }
     heif_error error = heif_context_read_from_reader(context_.get(), &fileReader, &source_, nullptr);
     if (error.code != heif_error_Ok)
         refuse(error);
@@ -160,6 +182,13 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     alpha_ = heif_image_handle_has_alpha_channel(primary_.get());
     bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_.get()),
                                heif_image_handle_get_chroma_bits_per_pixel(primary_.get())});
+    // Read by tiles where the grid stands as libheif says it does once
+    // turned; an alpha plane (a grid of its own) is left to libheif.
+    if (tiled && !alpha_ && chroma_ != CodedChroma::Unknown
+        && CanvasTurn::of(grid->turns).shown(QSize(int(grid->width), int(grid->height))) == size_) {
+        tiles_ = *grid;
+        byTiles_ = true;
+    }
 }
 
 void HeifDecoder::Free::operator()(heif_context* context) const { heif_context_free(context); }
@@ -211,6 +240,60 @@ std::uint64_t HeifDecoder::bytesDecodedWhole() const
 
 QImage HeifDecoder::decode(const DecodeRequest& request)
 {
+    if (!byTiles_)
+        return decodeWhole(request);
+    if (std::optional<QImage> image = decodeByTiles(request)) {
+        convertToSrgb(*image, coloursOf(primary_.get()));
+        return std::move(*image);
+    }
+    // Tiles of planes not converted here: the grid is decoded whole by
+    // libheif after all, held to the bound as any other.
+    checkDecodedWhole(bytesDecodedWhole(), size_.width(), size_.height(), kind_, description_);
+    return decodeWhole(request);
+}
+
+std::optional<QImage> HeifDecoder::decodeByTiles(const DecodeRequest& request)
+{
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        raise(ErrorCode::OutOfMemory, description_);
+    options->strict_decoding = 1;
+    const heif_chroma chroma = codedChroma(chroma_);
+    const auto handleOf = [&](std::uint32_t item) {
+        heif_image_handle* handle = nullptr;
+        const heif_error error = heif_context_get_image_handle(context_.get(), item, &handle);
+        std::unique_ptr<heif_image_handle, Free> held(handle);
+        if (error.code != heif_error_Ok || !handle)
+            refuse(error);
+        return held;
+    };
+    const QSize tile = [&] {
+        const auto first = handleOf(tiles_.tiles.front());
+        return QSize(heif_image_handle_get_width(first.get()), heif_image_handle_get_height(first.get()));
+    }();
+    // Each tile's samples by its own matrix and range, as libheif converts
+    // a grid's (not by the grid's nclx).
+    return gridPixels(
+        tiles_, tile, request, nullptr,
+        [&](std::uint32_t item) {
+            const auto handle = handleOf(item);
+            heif_image* decoded = nullptr;
+            const heif_error error = heif_decode_image(
+                handle.get(), &decoded,
+                chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma,
+                options.get());
+            TileImage held(decoded);
+            if (error.code == heif_error_Memory_allocation_error)
+                raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(tile));
+            if (error.code != heif_error_Ok || !decoded)
+                refuse(error);
+            return held;
+        },
+        description_);
+}
+
+QImage HeifDecoder::decodeWhole(const DecodeRequest& request)
+{
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     if (!options)
         raise(ErrorCode::OutOfMemory, description_);
@@ -219,12 +302,9 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     // The planes as coded: they are converted here as the rows are kept,
     // reduced or cut, where libheif would first make a whole RGBA copy (on
     // a 48-megapixel photo 190 MB more).
-    const heif_chroma chroma = chroma_ == CodedChroma::Chroma420   ? heif_chroma_420
-                               : chroma_ == CodedChroma::Chroma422 ? heif_chroma_422
-                               : chroma_ == CodedChroma::Chroma444 ? heif_chroma_444
-                                                                   : heif_chroma_monochrome;
     if (chroma_ == CodedChroma::Unknown)
         return decodeThroughRgba(request);
+    const heif_chroma chroma = codedChroma(chroma_);
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(
         primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
@@ -251,14 +331,14 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
         RowReducer reducer(image, size_.width(), size_.height(), request.reduction);
         std::vector<std::uint32_t> row(std::size_t(size_.width()));
         for (int y = 0; y < size_.height(); ++y) {
-            rows->row(y, size_.width(), row.data());
+            rows->row(y, 0, size_.width(), row.data());
             reducer.addRow(row.data(), y);
         }
     } else {
         const QSize kept = request.corner.isValid() ? request.corner.boundedTo(size_) : size_;
         image = requirePixels(request.corner.isValid() ? QImage(kept, format) : newImage(kept, format), kept, description_);
         for (int y = 0; y < kept.height(); ++y)
-            rows->row(y, kept.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+            rows->row(y, 0, kept.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     }
     convertToSrgb(image, coloursOf(primary_.get()));
     return image;

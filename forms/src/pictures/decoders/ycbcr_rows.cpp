@@ -37,7 +37,7 @@ int YcbcrRows::Plane::sample(int x, int y) const
     return reinterpret_cast<const std::uint16_t*>(p)[at];
 }
 
-std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image)
+std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image, const heif_color_profile_nclx* colours)
 {
     YcbcrRows rows;
     const heif_colorspace space = heif_image_get_colorspace(image);
@@ -81,7 +81,10 @@ std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image)
     // BT.601 at full range.
     heif_color_profile_nclx* nclx = nullptr;
     int matrix = heif_matrix_coefficients_ITU_R_BT_601_6;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx) {
+    if (colours) {
+        matrix = colours->matrix_coefficients;
+        rows.fullRange_ = colours->full_range_flag != 0;
+    } else if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx) {
         matrix = nclx->matrix_coefficients;
         rows.fullRange_ = nclx->full_range_flag != 0;
         heif_nclx_color_profile_free(nclx);
@@ -98,7 +101,7 @@ std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image)
     return rows;
 }
 
-void YcbcrRows::row(int y, int count, std::uint32_t* out) const
+void YcbcrRows::row(int y, int from, int count, std::uint32_t* out) const
 {
     const float top = float((1 << y_.bits) - 1);
     const float half = float(1 << (y_.bits - 1));
@@ -113,7 +116,8 @@ void YcbcrRows::row(int y, int count, std::uint32_t* out) const
     // Rounded by adding a half: std::lround is a call per sample, a third
     // of a 12-megapixel photo's conversion.
     const auto level = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-    for (int x = 0; x < count; ++x) {
+    for (int i = 0; i < count; ++i) {
+        const int x = from + i;
         float r, g, b;
         const float luma = (float(y_.sample(x, y)) - lumaOffset) / lumaRange;
         if (kind_ == Kind::Gray) {
@@ -130,16 +134,16 @@ void YcbcrRows::row(int y, int count, std::uint32_t* out) const
             g = (luma - kr_ * r - kb_ * b) / kg;
         }
         if (!alpha_.data) {
-            out[x] = qRgb(int(level(r)), int(level(g)), int(level(b)));
+            out[i] = qRgb(int(level(r)), int(level(g)), int(level(b)));
             continue;
         }
         const std::uint32_t a = level(float(alpha_.sample(x, y)) / alphaTop);
         const QRgb straight = qRgba(int(level(r)), int(level(g)), int(level(b)), int(a));
         if (premultiplied_)
-            out[x] = qRgba(std::min(qRed(straight), int(a)), std::min(qGreen(straight), int(a)),
+            out[i] = qRgba(std::min(qRed(straight), int(a)), std::min(qGreen(straight), int(a)),
                            std::min(qBlue(straight), int(a)), int(a));
         else
-            out[x] = qPremultiply(straight);
+            out[i] = qPremultiply(straight);
     }
 }
 

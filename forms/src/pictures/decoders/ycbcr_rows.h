@@ -9,19 +9,23 @@
 #include <optional>
 
 struct heif_image;
+struct heif_color_profile_nclx;
 
 namespace forms {
 
 class YcbcrRows {
 public:
     // The rows of `image`, or none where its planes are of a kind not
-    // converted here (libheif converts those itself).
-    static std::optional<YcbcrRows> of(const heif_image* image);
+    // converted here (libheif converts those itself). Its matrix and range
+    // as `colours` gives them where given (a grid's own, for its tiles),
+    // else as its own nclx does.
+    static std::optional<YcbcrRows> of(const heif_image* image, const heif_color_profile_nclx* colours = nullptr);
     int width() const { return width_; }
     int height() const { return height_; }
     bool alpha() const { return alpha_.data != nullptr; }
-    // Row `y`, its first `count` pixels, as RGB32 (opaque) or premultiplied ARGB32.
-    void row(int y, int count, std::uint32_t* out) const;
+    // Row `y`, `count` pixels from column `from` on, as RGB32 (opaque) or
+    // premultiplied ARGB32.
+    void row(int y, int from, int count, std::uint32_t* out) const;
 
 private:
     struct Plane {
