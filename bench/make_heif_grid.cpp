@@ -3,6 +3,7 @@
 // scripts/bench-pictures.
 //   make_heif_grid <in.png> <out.heic> [quality] [tile side]
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_heif_grid <in.png> <out.heic> [quality] [tile side]\n");
         return 2;
     }
+    // A 48-megapixel photo is past Qt's default limit on what it reads.
+    QImageReader::setAllocationLimit(0);
     const QImage picture(QString::fromLocal8Bit(argv[1]));
     if (picture.isNull()) {
         std::fprintf(stderr, "make_heif_grid: cannot read %s\n", argv[1]);

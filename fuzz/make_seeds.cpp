@@ -17,6 +17,7 @@
 #include "bmp_file.h"
 #include "drive.h"
 #include "forged_pictures.h"
+#include "heif_grid.h"
 #include "jpeg.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +176,10 @@ int main(int argc, char** argv)
     put(heifs, "avif_alpha.avif", support::encodedWith(photo, "heif-enc -A -q 50"));
     put(heifs, "ispe_60000.heic", support::withIspe(heic, 60000, 60000));
     put(heifs, "grid_of_65536.heic", support::withGridOfTiles(heic, 8192, 8192));
+    // A grid of two by two tiles, as phones store large photos, turned a quarter.
+    put(heifs, "grid_2x2_turned.heic",
+        support::heifGrid(image.scaled(100, 70).convertToFormat(QImage::Format_RGB32), QSize(64, 64), 40,
+                          {std::string("\0\0\0\x09irot\x01", 9)}));
     put(jxls, "lossy.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "cjxl -d 2"));
     put(jxls, "lossless.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "cjxl -d 0"));
     put(jxls, "alpha.jxl", support::encodedWith(photo, "cjxl -d 1"));

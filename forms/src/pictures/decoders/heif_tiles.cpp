@@ -3,6 +3,8 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "core/translation.h"
@@ -59,8 +61,7 @@ CanvasTurn CanvasTurn::of(const std::vector<HeifTurn>& turns)
 }
 
 std::optional<QImage> gridPixels(const HeifGrid& grid, QSize tile, const DecodeRequest& request,
-                                 const heif_color_profile_nclx* colours,
-                                 const std::function<TileImage(std::uint32_t item)>& decodeTile,
+                                 const heif_color_profile_nclx* colours, const TileRowDecoder& decodeTiles,
                                  const std::string& description)
 {
     const CanvasTurn turn = CanvasTurn::of(grid.turns);
@@ -91,13 +92,32 @@ std::optional<QImage> gridPixels(const HeifGrid& grid, QSize tile, const DecodeR
         row.resize(std::size_t(width));
     }
     const int firstColumn = left / tile.width(), lastColumn = (left + width - 1) / tile.width();
-    for (int tileRow = top / tile.height(); tileRow <= (top + height - 1) / tile.height(); ++tileRow) {
-        // The row's tiles, only those the part read touches.
-        std::vector<TileImage> held;
+    const int firstRow = top / tile.height(), lastRow = (top + height - 1) / tile.height();
+    // A row's tiles, only those the part read touches.
+    const auto decodeRow = [&](int tileRow) {
+        std::vector<std::uint32_t> items;
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            items.push_back(grid.tiles[std::size_t(tileRow) * grid.columns + std::size_t(column)]);
+        return decodeTiles(items);
+    };
+    // The next row's tiles are decoded while this one's are converted:
+    // a 48-megapixel grid of 512-pixel tiles maps its window in 1.53 s
+    // without, 1.16 s with (libheif's own decode of it whole: 1.26 s).
+    std::future<std::vector<TileImage>> next;
+    for (int tileRow = firstRow; tileRow <= lastRow; ++tileRow) {
+        std::vector<TileImage> held = next.valid() ? next.get() : decodeRow(tileRow);
+        if (tileRow < lastRow) {
+            try {
+                next = std::async(std::launch::async, decodeRow, tileRow + 1);
+            } catch (const std::system_error&) {
+                next = std::async(std::launch::deferred, decodeRow, tileRow + 1);  // no thread to be had
+            }
+        }
+        if (held.size() != std::size_t(lastColumn - firstColumn + 1))
+            tilesNotAsSaid(description);
         std::vector<YcbcrRows> planes;
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            held.push_back(decodeTile(grid.tiles[std::size_t(tileRow) * grid.columns + std::size_t(column)]));
-            std::optional<YcbcrRows> rows = YcbcrRows::of(held.back().get(), colours);
+        for (const TileImage& image : held) {
+            std::optional<YcbcrRows> rows = image ? YcbcrRows::of(image.get(), colours) : std::nullopt;
             if (!rows && planes.empty() && tileRow == top / tile.height())
                 return std::nullopt;
             if (!rows || rows->width() != tile.width() || rows->height() != tile.height() || rows->alpha())

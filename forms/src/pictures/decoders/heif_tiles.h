@@ -40,12 +40,13 @@ using TileImage = std::unique_ptr<heif_image, TileFree>;
 
 // The grid's pixels as `request` asks for them, of the picture as shown,
 // opaque (RGB32). `tile` is the tiles' size, which cover the canvas;
-// `decodeTile` gives a tile item's planes as coded or raises; `colours`,
-// where given, the matrix and range of the grid's own nclx. None where
-// the first tile's planes are of a kind not converted here.
+// `decodeTiles` gives the planes as coded of the tile items of one row of
+// the grid, in their order, or raises; `colours`, where given, the matrix
+// and range of the grid's own nclx. None where the first tiles' planes are
+// of a kind not converted here.
+using TileRowDecoder = std::function<std::vector<TileImage>(const std::vector<std::uint32_t>& items)>;
 std::optional<QImage> gridPixels(const HeifGrid& grid, QSize tile, const DecodeRequest& request,
-                                 const heif_color_profile_nclx* colours,
-                                 const std::function<TileImage(std::uint32_t item)>& decodeTile,
+                                 const heif_color_profile_nclx* colours, const TileRowDecoder& decodeTiles,
                                  const std::string& description);
 
 }  // namespace forms
