@@ -301,6 +301,32 @@ TEST(HeifJxlDecoders, AGridIsReducedOrCutAsItsTilesAreRead)
     }
 }
 
+// A picture coded whole is reduced as its rows are converted, in halves
+// side by side (split where a block ends, one half a block taller): as
+// heif-convert's picture so reduced.
+TEST(HeifJxlDecoders, APictureCodedWholeIsReducedAsItsRowsAreConverted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string png = dir.path().toStdString() + "/p.png", file = dir.path().toStdString() + "/p.heic",
+                      reference = dir.path().toStdString() + "/ref.png";
+    // Sides of whole 8-pixel blocks: heif-enc wraps any other in a grid.
+    ASSERT_TRUE(photoLike(QSize(160, 104), false, false).save(QString::fromStdString(png)));
+    ASSERT_EQ(run("heif-enc -q 92 -o " + file + " " + png), 0);
+    ASSERT_EQ(run("heif-convert " + file + " " + reference), 0);
+    const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
+    for (const Reduction reduction : {Reduction{1, 1}, Reduction{2, 2}, Reduction{1, 3}}) {
+        SCOPED_TRACE(std::to_string(reduction.shiftX) + " " + std::to_string(reduction.shiftY));
+        OpenFile opened(file);
+        HeifDecoder decoder(opened.fd, opened.size, "HEIF", "p.heic");
+        EXPECT_FALSE(decoder.reducesWhileReading());
+        const QImage ours = decoder.decode({QSize(), reduction});
+        const QImage wanted = blockMeans(expected, reduction);
+        ASSERT_EQ(ours.size(), wanted.size());
+        EXPECT_LE(meanDifference(ours, wanted), 2.0);
+    }
+}
+
 // Broken and forged files are refused through LoadPicture, before a pixel
 // is allocated, each with one reason that names what is wrong.
 TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)

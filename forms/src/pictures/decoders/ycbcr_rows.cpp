@@ -98,11 +98,40 @@ std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image, const heif_color
     }
     if (rows.width_ <= 0 || rows.height_ <= 0)
         return std::nullopt;
+    if (rows.kind_ == Kind::YCbCr && rows.y_.bits == 8 && !rows.alpha_.data) {
+        auto levels = std::make_shared<Levels>();
+        const float lumaOffset = rows.fullRange_ ? 0 : 16, lumaRange = rows.fullRange_ ? 255 : 219;
+        const float chromaRange = rows.fullRange_ ? 255 : 224;
+        const float kr = rows.kr_, kb = rows.kb_, kg = 1 - kr - kb;
+        for (int v = 0; v < 256; ++v) {
+            const float chroma = (float(v) - 128) / chromaRange;
+            levels->luma[v] = (float(v) - lumaOffset) / lumaRange * 255;
+            levels->redFromCr[v] = 2 * (1 - kr) * chroma * 255;
+            levels->blueFromCb[v] = 2 * (1 - kb) * chroma * 255;
+            levels->greenFromCr[v] = -kr * 2 * (1 - kr) * chroma / kg * 255;
+            levels->greenFromCb[v] = -kb * 2 * (1 - kb) * chroma / kg * 255;
+        }
+        rows.levels_ = std::move(levels);
+    }
     return rows;
 }
 
 void YcbcrRows::row(int y, int from, int count, std::uint32_t* out) const
 {
+    if (levels_) {
+        const Levels& l = *levels_;
+        const std::uint8_t* luma = y_.data + std::ptrdiff_t(y) * y_.stride;
+        const std::uint8_t* cb = cb_.data + std::ptrdiff_t(y >> cb_.shiftY) * cb_.stride;
+        const std::uint8_t* cr = cr_.data + std::ptrdiff_t(y >> cr_.shiftY) * cr_.stride;
+        const auto level = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+        for (int i = 0; i < count; ++i) {
+            const int x = from + i, c = x >> cb_.shiftX;
+            const float base = l.luma[luma[x]];
+            out[i] = qRgb(level(base + l.redFromCr[cr[c]]), level(base + l.greenFromCb[cb[c]] + l.greenFromCr[cr[c]]),
+                          level(base + l.blueFromCb[cb[c]]));
+        }
+        return;
+    }
     const float top = float((1 << y_.bits) - 1);
     const float half = float(1 << (y_.bits - 1));
     // Limited range: black at 16 and white at 235 (chroma 16 to 240), in
