@@ -202,11 +202,11 @@ int main(int argc, char** argv)
         ::jpeg(opaque, {.scans = support::JpegScans::ByComponent, .arithmetic = true}));
     put(folder, "jpeg_cmyk_progressive.bmp",
         ::jpeg(opaque, {.scans = support::JpegScans::Progressive, .components = 4}));
-    QImage photo(16, 12, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y)
-        for (int x = 0; x < photo.width(); ++x)
-            photo.setPixel(x, y, qRgb(x * 16, y * 20, (x ^ y) * 16));
-    putJpegs(jpegs, photo);
+    QImage jpegPhoto(16, 12, QImage::Format_RGB32);
+    for (int y = 0; y < jpegPhoto.height(); ++y)
+        for (int x = 0; x < jpegPhoto.width(); ++x)
+            jpegPhoto.setPixel(x, y, qRgb(x * 16, y * 20, (x ^ y) * 16));
+    putJpegs(jpegs, jpegPhoto);
     // Qt reads GIF but does not write it: the smallest one, by hand.
     put(folder, "gif.bmp", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                        "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"
