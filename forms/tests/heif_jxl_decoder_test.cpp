@@ -343,6 +343,9 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
     for (std::size_t at = j2k.find("hvc1"); at != std::string::npos; at = j2k.find("hvc1", at + 4))
         if (at < j2k.find("mdat"))
             j2k.replace(at, 4, "j2k1");
+    // A grid of three by two tiles of 64 pixels, as phones write them.
+    const std::string grid = support::heifGrid(photoLike(QSize(151, 101), false, false), QSize(64, 64), 80);
+    ASSERT_FALSE(grid.empty());
     // Its item type made bytes that are no name at all.
     std::string garbled = j2k;
     for (std::size_t at = garbled.find("j2k1"); at != std::string::npos; at = garbled.find("j2k1", at + 4))
@@ -378,6 +381,10 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
          "cannot hold 9000 x 9000 pixels"},
         {"heic_grid_of_65536_tiles", support::withGridOfTiles(heic, 64, 48), ErrorCode::NotAPicture,
          "the tiles of its grid are not all there as it says"},
+        {"heic_grid_past_its_tiles", support::withIspe(support::withGridCanvas(grid, 400, 300), 400, 300),
+         ErrorCode::NotAPicture, "the tiles of its grid are not all there as it says"},
+        {"heic_grid_cut_in_its_tiles", grid.substr(0, grid.size() * 2 / 3), ErrorCode::NotAPicture,
+         "the file ends before the picture is complete"},
         {"heic_of_jpeg_2000", j2k, ErrorCode::NotAPicture, "HEIF pictures with JPEG 2000 images are not read"},
         {"jxl_claiming_1000000_square", support::jxlClaiming(1000000, 1000000), ErrorCode::PictureTooLarge,
          "1000000 x 1000000 pixels, a side longer than 65535"},
