@@ -17,6 +17,7 @@
 #include "bmp_file.h"
 #include "drive.h"
 #include "forged_pictures.h"
+#include "heif_grid.h"
 #include "jpeg.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +176,10 @@ int main(int argc, char** argv)
     put(heifs, "avif_alpha.avif", support::encodedWith(photo, "heif-enc -A -q 50"));
     put(heifs, "ispe_60000.heic", support::withIspe(heic, 60000, 60000));
     put(heifs, "grid_of_65536.heic", support::withGridOfTiles(heic, 8192, 8192));
+    // A grid of two by two tiles, as phones store large photos, turned a quarter.
+    put(heifs, "grid_2x2_turned.heic",
+        support::heifGrid(image.scaled(100, 70).convertToFormat(QImage::Format_RGB32), QSize(64, 64), 40,
+                          {std::string("\0\0\0\x09irot\x01", 9)}));
     put(jxls, "lossy.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "cjxl -d 2"));
     put(jxls, "lossless.jxl", support::encodedWith(photo.convertToFormat(QImage::Format_RGB32), "cjxl -d 0"));
     put(jxls, "alpha.jxl", support::encodedWith(photo, "cjxl -d 1"));
@@ -197,11 +202,11 @@ int main(int argc, char** argv)
         ::jpeg(opaque, {.scans = support::JpegScans::ByComponent, .arithmetic = true}));
     put(folder, "jpeg_cmyk_progressive.bmp",
         ::jpeg(opaque, {.scans = support::JpegScans::Progressive, .components = 4}));
-    QImage photo(16, 12, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y)
-        for (int x = 0; x < photo.width(); ++x)
-            photo.setPixel(x, y, qRgb(x * 16, y * 20, (x ^ y) * 16));
-    putJpegs(jpegs, photo);
+    QImage jpegPhoto(16, 12, QImage::Format_RGB32);
+    for (int y = 0; y < jpegPhoto.height(); ++y)
+        for (int x = 0; x < jpegPhoto.width(); ++x)
+            jpegPhoto.setPixel(x, y, qRgb(x * 16, y * 20, (x ^ y) * 16));
+    putJpegs(jpegs, jpegPhoto);
     // Qt reads GIF but does not write it: the smallest one, by hand.
     put(folder, "gif.bmp", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                        "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"

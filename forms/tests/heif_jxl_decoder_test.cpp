@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "forms/error.h"
 #include "forms/picture.h"
 #include "forged_pictures.h"
+#include "heif_grid.h"
 #include "pictures/decoders/heif_decoder.h"
 #include "pictures/decoders/jxl_decoder.h"
 #include "test_support.h"
@@ -145,7 +147,26 @@ void writeTurnedJxl(const std::string& path, const QImage& source, int orientati
     JxlEncoderDestroy(encoder);
 }
 
-enum class Maker { HeifEnc, HeifApi, Cjxl, JxlApi };
+// The turns libheif's encoder writes for `orientation`, taken from a file it wrote.
+std::vector<std::string> turnsFor(int orientation, const std::string& scratch)
+{
+    writeTurnedHeif(scratch, photoLike(QSize(64, 64), false, false), orientation);
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return support::heifBoxesOf(bytes, {"irot", "imir"});
+}
+
+// A grid of 64-pixel tiles, three by two, its last ones running past the
+// picture's sides, turned as `orientation` says.
+void writeGridHeif(const std::string& path, const QImage& source, int orientation)
+{
+    const std::string grid =
+        support::heifGrid(source, QSize(64, 64), 92, orientation == 1 ? std::vector<std::string>{} : turnsFor(orientation, path));
+    ASSERT_FALSE(grid.empty());
+    std::ofstream(path, std::ios::binary).write(grid.data(), std::streamsize(grid.size()));
+}
+
+enum class Maker { HeifEnc, HeifApi, HeifGrid, Cjxl, JxlApi };
 
 struct Row {
     const char* name;
@@ -178,6 +199,7 @@ std::vector<Row> rows()
     for (int orientation = 1; orientation <= 8; ++orientation) {
         all.push_back({"heic_orientation", Maker::HeifApi, "", false, false, orientation});
         all.push_back({"jxl_orientation", Maker::JxlApi, "", false, false, orientation});
+        all.push_back({"heic_grid_orientation", Maker::HeifGrid, "", false, false, orientation});
     }
     return all;
 }
@@ -189,7 +211,7 @@ TEST(HeifJxlDecoders, EveryPictureComesOutAsTheReferenceDecoderGivesIt)
     const std::string at = dir.path().toStdString() + "/";
     for (const Row& row : rows()) {
         SCOPED_TRACE(std::string(row.name) + " orientation " + std::to_string(row.orientation));
-        const QImage source = photoLike(QSize(48, 80), row.alpha, row.deep);
+        const QImage source = photoLike(row.maker == Maker::HeifGrid ? QSize(151, 101) : QSize(48, 80), row.alpha, row.deep);
         const std::string png = at + "source.png", file = at + (isJxl(row) ? "picture.jxl" : "picture.heif"),
                           reference = at + "reference.png";
         ASSERT_TRUE(source.save(QString::fromStdString(png)));
@@ -200,6 +222,7 @@ TEST(HeifJxlDecoders, EveryPictureComesOutAsTheReferenceDecoderGivesIt)
         case Maker::Cjxl: ASSERT_EQ(run("cjxl " + row.options + " " + png + " " + file), 0); break;
         case Maker::HeifApi: writeTurnedHeif(file, source, row.orientation); break;
         case Maker::JxlApi: writeTurnedJxl(file, source, row.orientation); break;
+        case Maker::HeifGrid: writeGridHeif(file, source, row.orientation); break;
         }
         ASSERT_EQ(run(isJxl(row) ? "djxl " + file + " " + reference : "heif-convert " + file + " " + reference), 0);
         const QImage expected(QString::fromStdString(reference));
@@ -220,6 +243,90 @@ TEST(HeifJxlDecoders, EveryPictureComesOutAsTheReferenceDecoderGivesIt)
     }
 }
 
+// Each pixel the mean of its block of `image`, the last that do not fill one left out.
+QImage blockMeans(const QImage& image, Reduction reduction)
+{
+    const QSize size = reduction.of(image.size());
+    const int w = 1 << reduction.shiftX, h = 1 << reduction.shiftY;
+    QImage out(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < h; ++dy)
+                for (int dx = 0; dx < w; ++dx) {
+                    const QRgb p = image.pixel(x * w + dx, y * h + dy);
+                    r += qRed(p), g += qGreen(p), b += qBlue(p);
+                }
+            out.setPixel(x, y, qRgb(r / (w * h), g / (w * h), b / (w * h)));
+        }
+    return out;
+}
+
+// A grid larger than the screen is reduced as its tiles are read, never
+// built whole, and comes out as heif-convert's picture so reduced: turned
+// (its sides odd, so what is left out is the picture as shown's last
+// rows), or only a corner of it.
+TEST(HeifJxlDecoders, AGridIsReducedOrCutAsItsTilesAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.path().toStdString() + "/grid.heic", reference = dir.path().toStdString() + "/ref.png";
+    const QImage source = photoLike(QSize(151, 101), false, false);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        writeGridHeif(file, source, orientation);
+        std::remove(reference.c_str());
+        ASSERT_EQ(run("heif-convert " + file + " " + reference), 0);
+        const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull());
+        const struct {
+            const char* name;
+            DecodeRequest request;
+            QImage wanted;
+        } cases[] = {
+            {"halved", {QSize(), Reduction{1, 1}}, blockMeans(expected, Reduction{1, 1})},
+            {"a quarter across, half down", {QSize(), Reduction{2, 1}}, blockMeans(expected, Reduction{2, 1})},
+            {"a corner", {QSize(70, 45), Reduction{}}, expected.copy(0, 0, 70, 45)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            OpenFile opened(file);
+            HeifDecoder decoder(opened.fd, opened.size, "HEIF", "p.heic");
+            EXPECT_TRUE(decoder.reducesWhileReading());
+            EXPECT_EQ(decoder.size(), expected.size());
+            const QImage ours = decoder.decode(c.request);
+            ASSERT_EQ(ours.size(), c.wanted.size());
+            EXPECT_LE(meanDifference(ours, c.wanted), 2.0);
+        }
+    }
+}
+
+// A picture coded whole is reduced as its rows are converted, in halves
+// side by side (split where a block ends, one half a block taller): as
+// heif-convert's picture so reduced.
+TEST(HeifJxlDecoders, APictureCodedWholeIsReducedAsItsRowsAreConverted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string png = dir.path().toStdString() + "/p.png", file = dir.path().toStdString() + "/p.heic",
+                      reference = dir.path().toStdString() + "/ref.png";
+    // Sides of whole 8-pixel blocks: heif-enc wraps any other in a grid.
+    ASSERT_TRUE(photoLike(QSize(160, 104), false, false).save(QString::fromStdString(png)));
+    ASSERT_EQ(run("heif-enc -q 92 -o " + file + " " + png), 0);
+    ASSERT_EQ(run("heif-convert " + file + " " + reference), 0);
+    const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
+    for (const Reduction reduction : {Reduction{1, 1}, Reduction{2, 2}, Reduction{1, 3}}) {
+        SCOPED_TRACE(std::to_string(reduction.shiftX) + " " + std::to_string(reduction.shiftY));
+        OpenFile opened(file);
+        HeifDecoder decoder(opened.fd, opened.size, "HEIF", "p.heic");
+        EXPECT_FALSE(decoder.reducesWhileReading());
+        const QImage ours = decoder.decode({QSize(), reduction});
+        const QImage wanted = blockMeans(expected, reduction);
+        ASSERT_EQ(ours.size(), wanted.size());
+        EXPECT_LE(meanDifference(ours, wanted), 2.0);
+    }
+}
+
 // Broken and forged files are refused through LoadPicture, before a pixel
 // is allocated, each with one reason that names what is wrong.
 TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
@@ -236,6 +343,9 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
     for (std::size_t at = j2k.find("hvc1"); at != std::string::npos; at = j2k.find("hvc1", at + 4))
         if (at < j2k.find("mdat"))
             j2k.replace(at, 4, "j2k1");
+    // A grid of three by two tiles of 64 pixels, as phones write them.
+    const std::string grid = support::heifGrid(photoLike(QSize(151, 101), false, false), QSize(64, 64), 80);
+    ASSERT_FALSE(grid.empty());
     // Its item type made bytes that are no name at all.
     std::string garbled = j2k;
     for (std::size_t at = garbled.find("j2k1"); at != std::string::npos; at = garbled.find("j2k1", at + 4))
@@ -271,6 +381,10 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
          "cannot hold 9000 x 9000 pixels"},
         {"heic_grid_of_65536_tiles", support::withGridOfTiles(heic, 64, 48), ErrorCode::NotAPicture,
          "the tiles of its grid are not all there as it says"},
+        {"heic_grid_past_its_tiles", support::withIspe(support::withGridCanvas(grid, 400, 300), 400, 300),
+         ErrorCode::NotAPicture, "the tiles of its grid are not all there as it says"},
+        {"heic_grid_cut_in_its_tiles", grid.substr(0, grid.size() * 2 / 3), ErrorCode::NotAPicture,
+         "the file ends before the picture is complete"},
         {"heic_of_jpeg_2000", j2k, ErrorCode::NotAPicture, "HEIF pictures with JPEG 2000 images are not read"},
         {"jxl_claiming_1000000_square", support::jxlClaiming(1000000, 1000000), ErrorCode::PictureTooLarge,
          "1000000 x 1000000 pixels, a side longer than 65535"},

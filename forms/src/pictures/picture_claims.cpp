@@ -68,6 +68,19 @@ void checkClaimedSize(std::int64_t width, std::int64_t height, std::uint64_t fil
                                    height));
 }
 
+void checkDecodedWhole(const Decoder& decoder, const std::string& description)
+{
+    if (decoder.bytesDecodedWhole() <= maxBytesDecodedWhole)
+        return;
+    const QSize stored = decoder.size();
+    const QSize shown = decoder.turned() ? stored.transposed() : stored;
+    raise(ErrorCode::PictureTooLarge,
+          description + ": "
+              + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 256 MiB: %3 pictures are "
+                                                          "decoded whole"),
+                               shown.width(), shown.height(), decoder.kind()));
+}
+
 void checkClaims(const Decoder& decoder, std::uint64_t fileSize, const std::string& description)
 {
     const QSize stored = decoder.size();
@@ -75,12 +88,8 @@ void checkClaims(const Decoder& decoder, std::uint64_t fileSize, const std::stri
         return;  // told once decoded, and judged then (checkSize)
     const QSize shown = decoder.turned() ? stored.transposed() : stored;
     checkClaimedSize(shown.width(), shown.height(), fileSize, description);
-    if (!decoder.reducesWhileReading() && decoder.bytesDecodedWhole() > maxBytesDecodedWhole)
-        raise(ErrorCode::PictureTooLarge,
-              description + ": "
-                  + translatedText(QT_TRANSLATE_NOOP("forms", "%1 x %2 pixels, more than 256 MiB: %3 pictures are "
-                                                              "decoded whole"),
-                                   shown.width(), shown.height(), decoder.kind()));
+    if (!decoder.reducesWhileReading())
+        checkDecodedWhole(decoder, description);
 }
 
 }  // namespace forms

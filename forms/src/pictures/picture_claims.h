@@ -17,6 +17,12 @@ class Decoder;
 // judged against the file of `fileSize` bytes it came from.
 void checkClaims(const Decoder& decoder, std::uint64_t fileSize, const std::string& description);
 
+// What decoding `decoder`'s picture whole holds, judged against the bound
+// of pictures decoded whole: checkClaims does so for a decoder that cannot
+// reduce while reading, and a decoder that finds only later that it must
+// decode whole after all asks it then.
+void checkDecodedWhole(const Decoder& decoder, const std::string& description);
+
 // A size a file claims (a canvas, a part of the picture), judged as the
 // picture's own is: within the bounds, and no more than the file can hold.
 void checkClaimedSize(std::int64_t width, std::int64_t height, std::uint64_t fileSize,

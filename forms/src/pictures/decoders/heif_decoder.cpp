@@ -3,8 +3,11 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/translation.h"
@@ -13,6 +16,7 @@
 #include "pictures/buffered_file.h"
 #include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/heif_boxes.h"
+#include "pictures/decoders/heif_tiles.h"
 #include "pictures/decoders/rgba_in_place.h"
 #include "pictures/decoders/ycbcr_rows.h"
 #include "pictures/huge_page_image.h"
@@ -34,8 +38,12 @@ int readFrom(void* into, size_t length, void* userData)
     auto* source = static_cast<Source*>(userData);
     if (source->position > source->size || length > source->size - source->position)
         return 1;
-    if (readAt(source->fd, static_cast<unsigned char*>(into), length, source->position) != length)
+    auto* bytes = static_cast<unsigned char*>(into);
+    if (readAt(source->fd, bytes, length, source->position) != length)
         return 1;
+    for (auto at = std::lower_bound(source->shownFlags.begin(), source->shownFlags.end(), source->position);
+         at != source->shownFlags.end() && *at - source->position < length; ++at)
+        bytes[*at - source->position] &= 0xfe;
     source->position += length;
     return 0;
 }
@@ -127,6 +135,15 @@ ColourDescription coloursOf(const heif_image_handle* handle)
     return colours;
 }
 
+// What libheif is asked for of planes so sampled (known).
+heif_chroma codedChroma(CodedChroma chroma)
+{
+    return chroma == CodedChroma::Chroma420   ? heif_chroma_420
+           : chroma == CodedChroma::Chroma422 ? heif_chroma_422
+           : chroma == CodedChroma::Chroma444 ? heif_chroma_444
+                                              : heif_chroma_monochrome;
+}
+
 }  // namespace
 
 HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::string description)
@@ -138,6 +155,14 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     // No side past the runtime's own bound; libheif checks each image's
     // claimed size against it before it allocates that image.
     heif_context_set_maximum_image_size_limit(context_.get(), maxPictureSide);
+    // A grid's tiles are hidden images, to which libheif gives no handles:
+    // it is shown them as not hidden, to decode them one at a time.
+    const std::optional<HeifGrid> grid = heifPrimaryGrid(fd, fileSize);
+    const bool tiled = grid && grid->complete && !grid->transformedOtherwise;
+    if (tiled) {
+        source_.shownFlags = grid->hiddenFlags;
+        std::sort(source_.shownFlags.begin(), source_.shownFlags.end());
+    }
     heif_error error = heif_context_read_from_reader(context_.get(), &fileReader, &source_, nullptr);
     if (error.code != heif_error_Ok)
         refuse(error);
@@ -158,6 +183,13 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     alpha_ = heif_image_handle_has_alpha_channel(primary_.get());
     bitsPerSample_ = std::max({8, heif_image_handle_get_luma_bits_per_pixel(primary_.get()),
                                heif_image_handle_get_chroma_bits_per_pixel(primary_.get())});
+    // Read by tiles where the grid stands as libheif says it does once
+    // turned; an alpha plane (a grid of its own) is left to libheif.
+    if (tiled && !alpha_ && chroma_ != CodedChroma::Unknown
+        && CanvasTurn::of(grid->turns).shown(QSize(int(grid->width), int(grid->height))) == size_) {
+        tiles_ = *grid;
+        byTiles_ = true;
+    }
 }
 
 void HeifDecoder::Free::operator()(heif_context* context) const { heif_context_free(context); }
@@ -209,6 +241,113 @@ std::uint64_t HeifDecoder::bytesDecodedWhole() const
 
 QImage HeifDecoder::decode(const DecodeRequest& request)
 {
+    if (!byTiles_)
+        return decodeWhole(request);
+    if (std::optional<QImage> image = decodeByTiles(request)) {
+        convertToSrgb(*image, coloursOf(primary_.get()));
+        return std::move(*image);
+    }
+    // Tiles of planes not converted here: the grid is decoded whole by
+    // libheif after all, held to the bound as any other.
+    byTiles_ = false;
+    checkDecodedWhole(*this, description_);
+    return decodeWhole(request);
+}
+
+std::optional<QImage> HeifDecoder::decodeByTiles(const DecodeRequest& request)
+{
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options)
+        raise(ErrorCode::OutOfMemory, description_);
+    options->strict_decoding = 1;
+    const heif_chroma chroma = codedChroma(chroma_);
+    const auto handleIn = [&](heif_context* context, std::uint32_t item) {
+        heif_image_handle* handle = nullptr;
+        const heif_error error = heif_context_get_image_handle(context, item, &handle);
+        std::unique_ptr<heif_image_handle, Free> held(handle);
+        if (error.code != heif_error_Ok || !handle)
+            refuse(error);
+        return held;
+    };
+    const QSize tile = [&] {
+        const auto first = handleIn(context_.get(), tiles_.tiles.front());
+        return QSize(heif_image_handle_get_width(first.get()), heif_image_handle_get_height(first.get()));
+    }();
+
+    // The tiles of a row are decoded side by side, each worker through a
+    // context of its own, so that no state of libheif's is shared between
+    // threads: a 48-megapixel grid of 192 tiles maps its window in 3.7 s
+    // decoded one tile at a time, 1.5 s four at a time (libheif's own
+    // decode of the grid whole: 1.1 to 1.3 s).
+    struct Worker {
+        Source source;
+        std::unique_ptr<heif_context, Free> context;
+    };
+    const int columns = int(tiles_.columns);
+    const int workers = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(4, columns));
+    std::vector<std::unique_ptr<Worker>> pool;
+    for (int w = 1; w < workers; ++w) {
+        auto worker = std::make_unique<Worker>(Worker{source_, nullptr});
+        worker->source.position = 0;
+        worker->context.reset(heif_context_alloc());
+        if (!worker->context)
+            raise(ErrorCode::OutOfMemory, description_);
+        heif_context_set_maximum_image_size_limit(worker->context.get(), maxPictureSide);
+        const heif_error error =
+            heif_context_read_from_reader(worker->context.get(), &fileReader, &worker->source, nullptr);
+        if (error.code != heif_error_Ok)
+            refuse(error);
+        pool.push_back(std::move(worker));
+    }
+    const auto decodeIn = [&](heif_context* context, std::uint32_t item) {
+        const auto handle = handleIn(context, item);
+        heif_image* decoded = nullptr;
+        const heif_error error = heif_decode_image(
+            handle.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+            chroma, options.get());
+        TileImage held(decoded);
+        if (error.code == heif_error_Memory_allocation_error)
+            raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(tile));
+        if (error.code != heif_error_Ok || !decoded)
+            refuse(error);
+        return held;
+    };
+    const auto decodeRow = [&](const std::vector<std::uint32_t>& items) {
+        std::vector<TileImage> decoded(items.size());
+        const int working = std::min(workers, int(items.size()));
+        std::vector<std::exception_ptr> faults{std::size_t(working)};
+        const auto work = [&](int w) {
+            try {
+                heif_context* context = w == 0 ? context_.get() : pool[std::size_t(w - 1)]->context.get();
+                for (std::size_t i = std::size_t(w); i < items.size(); i += std::size_t(working))
+                    decoded[i] = decodeIn(context, items[i]);
+            } catch (...) {
+                faults[std::size_t(w)] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int w = 1; w < working; ++w) {
+            try {
+                threads.emplace_back(work, w);
+            } catch (const std::system_error&) {
+                work(w);  // no thread to be had: its share done here
+            }
+        }
+        work(0);
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::exception_ptr& fault : faults)
+            if (fault)
+                std::rethrow_exception(fault);
+        return decoded;
+    };
+    // Each tile's samples by its own matrix and range, as libheif converts
+    // a grid's (not by the grid's nclx).
+    return gridPixels(tiles_, tile, request, nullptr, decodeRow, description_);
+}
+
+QImage HeifDecoder::decodeWhole(const DecodeRequest& request)
+{
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
     if (!options)
         raise(ErrorCode::OutOfMemory, description_);
@@ -217,12 +356,9 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     // The planes as coded: they are converted here as the rows are kept,
     // reduced or cut, where libheif would first make a whole RGBA copy (on
     // a 48-megapixel photo 190 MB more).
-    const heif_chroma chroma = chroma_ == CodedChroma::Chroma420   ? heif_chroma_420
-                               : chroma_ == CodedChroma::Chroma422 ? heif_chroma_422
-                               : chroma_ == CodedChroma::Chroma444 ? heif_chroma_444
-                                                                   : heif_chroma_monochrome;
     if (chroma_ == CodedChroma::Unknown)
         return decodeThroughRgba(request);
+    const heif_chroma chroma = codedChroma(chroma_);
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(
         primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
@@ -246,17 +382,52 @@ QImage HeifDecoder::decode(const DecodeRequest& request)
     QImage image;
     if (!request.corner.isValid() && !request.reduction.none()) {
         image = requirePixels(QImage(request.reduction.of(size_), format), request.reduction.of(size_), description_);
-        RowReducer reducer(image, size_.width(), size_.height(), request.reduction);
-        std::vector<std::uint32_t> row(std::size_t(size_.width()));
-        for (int y = 0; y < size_.height(); ++y) {
-            rows->row(y, size_.width(), row.data());
-            reducer.addRow(row.data(), y);
+        // The top and the bottom half converted and reduced side by side,
+        // each into its own rows of the pixels kept, split where a block
+        // ends: a 12-megapixel photo's rows converted and reduced in 19 ms,
+        // not 38, sampled by perf.
+        const Reduction reduction = request.reduction.within(size_);
+        const int split = (size_.height() / 2) >> reduction.shiftY << reduction.shiftY;
+        const auto reduce = [&](int from, int to) {
+            QImage part(image.scanLine(from >> reduction.shiftY), image.width(), (to - from) >> reduction.shiftY,
+                        image.bytesPerLine(), format);
+            RowReducer reducer(part, size_.width(), to - from, reduction);
+            std::vector<std::uint32_t> row(std::size_t(size_.width()));
+            for (int y = from; y < to; ++y) {
+                rows->row(y, 0, size_.width(), row.data());
+                reducer.addRow(row.data(), y - from);
+            }
+        };
+        std::exception_ptr fault;
+        std::thread bottom;
+        if (split > 0) {
+            try {
+                bottom = std::thread([&] {
+                    try {
+                        reduce(split, size_.height());
+                    } catch (...) {
+                        fault = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+            }
         }
+        try {
+            reduce(0, bottom.joinable() ? split : size_.height());
+        } catch (...) {
+            if (bottom.joinable())
+                bottom.join();
+            throw;
+        }
+        if (bottom.joinable())
+            bottom.join();
+        if (fault)
+            std::rethrow_exception(fault);
     } else {
         const QSize kept = request.corner.isValid() ? request.corner.boundedTo(size_) : size_;
         image = requirePixels(request.corner.isValid() ? QImage(kept, format) : newImage(kept, format), kept, description_);
         for (int y = 0; y < kept.height(); ++y)
-            rows->row(y, kept.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+            rows->row(y, 0, kept.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     }
     convertToSrgb(image, coloursOf(primary_.get()));
     return image;

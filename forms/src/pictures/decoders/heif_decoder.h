@@ -1,7 +1,9 @@
 // HEIF and AVIF pictures read with libheif (HEVC through libde265, AV1
 // through its AV1 decoders): the primary image, turned, mirrored and cut as
 // the file's own boxes say, and never again by an EXIF tag inside it.
-// libheif decodes whole, so the caller holds these to the bound.
+// libheif decodes a picture whole, so the caller holds these to the bound;
+// a grid of tiles (as phones store large photos) is read a row of tiles at
+// a time instead, reduced as it is read.
 #pragma once
 
 #include <QImage>
@@ -9,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pictures/decoders/decoder.h"
 #include "pictures/decoders/heif_boxes.h"
@@ -32,7 +36,7 @@ public:
 
     // As shown: libheif reports the sides after its own turns and cuts.
     QSize size() const override { return size_; }
-    bool reducesWhileReading() const override { return false; }
+    bool reducesWhileReading() const override { return byTiles_; }
     std::uint64_t bytesDecodedWhole() const override;
     std::string kind() const override { return kind_; }
     QImage decode(const DecodeRequest& request) override;
@@ -42,12 +46,17 @@ public:
         int fd;
         std::uint64_t size;
         std::uint64_t position = 0;
+        // Bytes whose lowest bit is read as clear, in order: the hidden
+        // flags of a grid's tiles, so that libheif gives handles to them.
+        std::vector<std::uint64_t> shownFlags;
     };
 
 private:
     // The runtime error for a fault libheif reports.
     [[noreturn]] void refuse(const heif_error& error) const;
     QImage decodeThroughRgba(const DecodeRequest& request);
+    QImage decodeWhole(const DecodeRequest& request);
+    std::optional<QImage> decodeByTiles(const DecodeRequest& request);
 
     Source source_;
     std::string kind_;
@@ -63,6 +72,9 @@ private:
     ItemClaim largest_;
     CodedChroma chroma_ = CodedChroma::Unknown;
     bool grid_ = false;  // the primary image made of others (a grid of tiles)
+    // A grid of coded tiles, opaque, that is read a row of tiles at a time.
+    HeifGrid tiles_;
+    bool byTiles_ = false;
     bool alpha_ = false;
     int bitsPerSample_ = 8;
 };

@@ -37,7 +37,7 @@ int YcbcrRows::Plane::sample(int x, int y) const
     return reinterpret_cast<const std::uint16_t*>(p)[at];
 }
 
-std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image)
+std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image, const heif_color_profile_nclx* colours)
 {
     YcbcrRows rows;
     const heif_colorspace space = heif_image_get_colorspace(image);
@@ -81,7 +81,10 @@ std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image)
     // BT.601 at full range.
     heif_color_profile_nclx* nclx = nullptr;
     int matrix = heif_matrix_coefficients_ITU_R_BT_601_6;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx) {
+    if (colours) {
+        matrix = colours->matrix_coefficients;
+        rows.fullRange_ = colours->full_range_flag != 0;
+    } else if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx) {
         matrix = nclx->matrix_coefficients;
         rows.fullRange_ = nclx->full_range_flag != 0;
         heif_nclx_color_profile_free(nclx);
@@ -95,11 +98,40 @@ std::optional<YcbcrRows> YcbcrRows::of(const heif_image* image)
     }
     if (rows.width_ <= 0 || rows.height_ <= 0)
         return std::nullopt;
+    if (rows.kind_ == Kind::YCbCr && rows.y_.bits == 8 && !rows.alpha_.data) {
+        auto levels = std::make_shared<Levels>();
+        const float lumaOffset = rows.fullRange_ ? 0 : 16, lumaRange = rows.fullRange_ ? 255 : 219;
+        const float chromaRange = rows.fullRange_ ? 255 : 224;
+        const float kr = rows.kr_, kb = rows.kb_, kg = 1 - kr - kb;
+        for (int v = 0; v < 256; ++v) {
+            const float chroma = (float(v) - 128) / chromaRange;
+            levels->luma[v] = (float(v) - lumaOffset) / lumaRange * 255;
+            levels->redFromCr[v] = 2 * (1 - kr) * chroma * 255;
+            levels->blueFromCb[v] = 2 * (1 - kb) * chroma * 255;
+            levels->greenFromCr[v] = -kr * 2 * (1 - kr) * chroma / kg * 255;
+            levels->greenFromCb[v] = -kb * 2 * (1 - kb) * chroma / kg * 255;
+        }
+        rows.levels_ = std::move(levels);
+    }
     return rows;
 }
 
-void YcbcrRows::row(int y, int count, std::uint32_t* out) const
+void YcbcrRows::row(int y, int from, int count, std::uint32_t* out) const
 {
+    if (levels_) {
+        const Levels& l = *levels_;
+        const std::uint8_t* luma = y_.data + std::ptrdiff_t(y) * y_.stride;
+        const std::uint8_t* cb = cb_.data + std::ptrdiff_t(y >> cb_.shiftY) * cb_.stride;
+        const std::uint8_t* cr = cr_.data + std::ptrdiff_t(y >> cr_.shiftY) * cr_.stride;
+        const auto level = [](float v) { return int(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+        for (int i = 0; i < count; ++i) {
+            const int x = from + i, c = x >> cb_.shiftX;
+            const float base = l.luma[luma[x]];
+            out[i] = qRgb(level(base + l.redFromCr[cr[c]]), level(base + l.greenFromCb[cb[c]] + l.greenFromCr[cr[c]]),
+                          level(base + l.blueFromCb[cb[c]]));
+        }
+        return;
+    }
     const float top = float((1 << y_.bits) - 1);
     const float half = float(1 << (y_.bits - 1));
     // Limited range: black at 16 and white at 235 (chroma 16 to 240), in
@@ -113,7 +145,8 @@ void YcbcrRows::row(int y, int count, std::uint32_t* out) const
     // Rounded by adding a half: std::lround is a call per sample, a third
     // of a 12-megapixel photo's conversion.
     const auto level = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
-    for (int x = 0; x < count; ++x) {
+    for (int i = 0; i < count; ++i) {
+        const int x = from + i;
         float r, g, b;
         const float luma = (float(y_.sample(x, y)) - lumaOffset) / lumaRange;
         if (kind_ == Kind::Gray) {
@@ -130,16 +163,16 @@ void YcbcrRows::row(int y, int count, std::uint32_t* out) const
             g = (luma - kr_ * r - kb_ * b) / kg;
         }
         if (!alpha_.data) {
-            out[x] = qRgb(int(level(r)), int(level(g)), int(level(b)));
+            out[i] = qRgb(int(level(r)), int(level(g)), int(level(b)));
             continue;
         }
         const std::uint32_t a = level(float(alpha_.sample(x, y)) / alphaTop);
         const QRgb straight = qRgba(int(level(r)), int(level(g)), int(level(b)), int(a));
         if (premultiplied_)
-            out[x] = qRgba(std::min(qRed(straight), int(a)), std::min(qGreen(straight), int(a)),
+            out[i] = qRgba(std::min(qRed(straight), int(a)), std::min(qGreen(straight), int(a)),
                            std::min(qBlue(straight), int(a)), int(a));
         else
-            out[x] = qPremultiply(straight);
+            out[i] = qPremultiply(straight);
     }
 }
 
