@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,29 @@ TEST(ColourProfiles, EachProfileConvertsAsLcmsOwnConverterDoes)
             convertToSrgb(image, {tagged.icc, {}});
             EXPECT_EQ(image.format(), form.format);
             EXPECT_LE(worst(image, expected, form.alpha, premultiplied), 2);
+        }
+    }
+}
+
+// A picture large enough to be converted in parts (on two cores): every
+// row, the first, the middle ones and the last, as lcms2 converts it.
+TEST(ColourProfiles, EveryRowOfALargePictureIsConvertedOnce)
+{
+    for (const Tagged& tagged : {taggedPictures()[0], taggedPictures()[2], taggedPictures()[7]}) {
+        SCOPED_TRACE(tagged.name);
+        const std::vector<Rgb> colours = testColours(tagged.gray);
+        const std::vector<Rgb> expected = referenceOf(tagged.icc, colours, tagged.gray);
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            SCOPED_TRACE(format);
+            const QImage row = imageOf(colours, format, 255);
+            QImage image(row.width(), (1 << 20) / row.width() + 3, format);
+            for (int y = 0; y < image.height(); ++y)
+                std::memcpy(image.scanLine(y), row.constScanLine(0), std::size_t(row.bytesPerLine()));
+            convertToSrgb(image, {tagged.icc, {}});
+            for (int y = 0; y < image.height(); ++y) {
+                const QImage converted = image.copy(0, y, image.width(), 1);
+                ASSERT_LE(worst(converted, expected, 255, false), 2) << "row " << y << " of " << image.height();
+            }
         }
     }
 }

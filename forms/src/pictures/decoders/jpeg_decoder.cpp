@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/second_core.h"
 #include "core/translation.h"
 #include "forms/error.h"
 #include "pictures/colour/to_srgb.h"
@@ -253,6 +254,7 @@ QImage JpegDecoder::corner(QSize corner)
     const QSize shown = turned() ? size_.transposed() : size_;
     const QRect part = storedPartOf(size_, shown.boundedTo(corner), orientation_);
     start(0);
+    std::future<SrgbConversion> colours = coloursWhileDecoding();
     jpeg_decompress_struct& info = reading_->info();
     JDIMENSION left = JDIMENSION(part.x()), width = JDIMENSION(part.width());
     if (!reading_->run([&] {
@@ -262,7 +264,8 @@ QImage JpegDecoder::corner(QSize corner)
                 jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
         }))
         refuse();
-    return inSrgb(readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_));
+    return inSrgb(readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_),
+                  std::move(colours));
 }
 
 QImage JpegDecoder::decode(const DecodeRequest& request)
@@ -285,6 +288,7 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
            && std::int64_t(scaledBy(dct).width()) * scaledBy(dct).height() > maxPixelsScaled)
         ++dct;
     start(dct);
+    std::future<SrgbConversion> colours = coloursWhileDecoding();
     const jpeg_decompress_struct& info = reading_->info();
     const QSize scaled(int(info.output_width), int(info.output_height));
     // The rest of the reduction only where it saves more than the pass
@@ -299,16 +303,27 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     const QSize kept(std::max(1, size_.width() >> (dct + made.shiftX)),
                      std::max(1, size_.height() >> (dct + made.shiftY)));
     if (!reducedAfter)
-        return inSrgb(readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_));
+        return inSrgb(readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_), std::move(colours));
     // CMYK samples are averaged as they are, each ink apart.
     QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)
         image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
     const QSize shown = orientation_.quarter ? image.size().transposed() : image.size();
-    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), shown, description_));
+    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), shown, description_),
+                  std::move(colours));
 }
 
-QImage JpegDecoder::inSrgb(QImage image) const
+std::future<SrgbConversion> JpegDecoder::coloursWhileDecoding() const
+{
+    if (cmyk_ || icc_.isEmpty())
+        return {};
+    // Made while the pixels are decoded, it costs a shown photo no time of
+    // its own: 1.5 to 1.9 ms for a Display P3 profile, beside 55 ms from
+    // exec to the window of a 4000 x 3000 photo (scripts/bench-pictures).
+    return startOnSecondCore([icc = icc_] { return SrgbConversion(ColourDescription{icc, std::nullopt}); });
+}
+
+QImage JpegDecoder::inSrgb(QImage image, std::future<SrgbConversion> colours) const
 {
     // Once, on the pixels kept. A photo without a profile is left exactly
     // as libjpeg made it.
@@ -318,8 +333,8 @@ QImage JpegDecoder::inSrgb(QImage image) const
                                         reading_->info().saw_Adobe_marker),
                              size, description_);
     }
-    if (!icc_.isEmpty())
-        convertToSrgb(image, ColourDescription{icc_, std::nullopt});
+    if (colours.valid())
+        colours.get().apply(image);
     return image;
 }
 

@@ -11,9 +11,11 @@
 #include <QRect>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
+#include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/decoder.h"
 #include "pictures/decoders/exif_orientation.h"
 #include "pictures/decoders/jpeg_markers.h"
@@ -56,7 +58,10 @@ private:
     QImage corner(QSize corner);
     // The pixels kept, in sRGB: CMYK samples converted, and RGB or grey
     // through the photo's profile.
-    QImage inSrgb(QImage image) const;
+    // The conversion of an RGB photo's colours through its profile, made on
+    // the second core while libjpeg decodes; none without a profile.
+    std::future<SrgbConversion> coloursWhileDecoding() const;
+    QImage inSrgb(QImage image, std::future<SrgbConversion> colours) const;
     [[noreturn]] void refuse() const;
 
     std::unique_ptr<JpegReading> reading_;
