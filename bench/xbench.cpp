@@ -17,9 +17,11 @@
 //       page fault that read from disk during it (the machine's doing)
 //   xbench once <timeout s> [--no-window] <program> [args...]
 //       one start, for a script that alternates programs itself: prints
-//       "<mapped ms> <first frame ms> <peak MiB>", the peak read once the
-//       program is idle; with --no-window the time is from exec to exit,
-//       the peak the kernel's for the ended process, and the frame "-". A
+//       "<mapped ms> <first frame ms> <peak MiB> <CPU ms>", the peak read
+//       once the program is idle, the CPU time (all its threads') read as
+//       the window is mapped; with --no-window the time is from exec to
+//       exit, the peak and the CPU time the kernel's for the ended
+//       process, and the frame "-". A
 //       program that ends before it is measured, fails, writes to standard
 //       error (a refusal with a message box) or outlasts the timeout
 //       prints "refused: " and the first two lines it wrote (a message and,
@@ -203,6 +205,7 @@ Summary summarize(std::vector<double> values)
 
 struct Startup {
     double ms = -1;       // exec to the window mapped
+    double cpuMs = -1;    // the CPU time the program had used by then
     double frameMs = -1;  // exec to the first pixels drawn in it
     double residentMiB = 0, peakMiB = 0;
     int endStatus = -1;   // its wait status when it ended by itself
@@ -241,6 +244,7 @@ Startup startOnce(Display* display, int damageEvent, char** program, double time
             } else if (event.type == MapNotify && !mapped) {
                 mapped = event.xmap.window;
                 result.ms = (now() - start) * 1000;
+                result.cpuMs = cpuSeconds(pid) * 1000;
             } else if (event.type == damageEvent + XDamageNotify && mapped
                        && reinterpret_cast<const XDamageNotifyEvent&>(event).drawable == mapped) {
                 result.frameMs = (now() - start) * 1000;
@@ -352,7 +356,7 @@ int once(Display* display, double timeout, char** program)
         std::printf("refused: %s\n", refusal(errors, run.endStatus).c_str());
         return 1;
     }
-    std::printf("%.1f %.1f %.1f\n", run.ms, run.frameMs, run.peakMiB);
+    std::printf("%.1f %.1f %.1f %.1f\n", run.ms, run.frameMs, run.peakMiB, run.cpuMs);
     return 0;
 }
 
@@ -376,7 +380,9 @@ int onceWithoutWindow(double timeout, char** program)
         std::printf("refused: %s\n", refusal(errors, status).c_str());
         return 1;
     }
-    std::printf("%.1f - %.1f\n", ms, double(usage.ru_maxrss) / 1024);
+    const double cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000
+                         + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000;
+    std::printf("%.1f - %.1f %.1f\n", ms, double(usage.ru_maxrss) / 1024, cpuMs);
     return 0;
 }
 

@@ -9,13 +9,18 @@
 #include <QImage>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "colour_reference.h"
 #include "pictures/colour/rgb_tables.h"
+#include "pictures/colour/srgb_rows_behind.h"
 #include "pictures/colour/to_srgb.h"
 
 using namespace forms;
@@ -132,6 +137,52 @@ TEST(ColourProfiles, EachProfileConvertsAsLcmsOwnConverterDoes)
             EXPECT_LE(worst(image, expected, form.alpha, premultiplied), 2);
         }
     }
+}
+
+// A picture large enough to be converted in parts (on two cores): every
+// row, the first, the middle ones and the last, as lcms2 converts it.
+TEST(ColourProfiles, EveryRowOfALargePictureIsConvertedOnce)
+{
+    for (const Tagged& tagged : {taggedPictures()[0], taggedPictures()[2], taggedPictures()[7]}) {
+        SCOPED_TRACE(tagged.name);
+        const std::vector<Rgb> colours = testColours(tagged.gray);
+        const std::vector<Rgb> expected = referenceOf(tagged.icc, colours, tagged.gray);
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            SCOPED_TRACE(format);
+            const QImage row = imageOf(colours, format, 255);
+            QImage image(row.width(), (1 << 20) / row.width() + 3, format);
+            for (int y = 0; y < image.height(); ++y)
+                std::memcpy(image.scanLine(y), row.constScanLine(0), std::size_t(row.bytesPerLine()));
+            convertToSrgb(image, {tagged.icc, {}});
+            for (int y = 0; y < image.height(); ++y) {
+                const QImage converted = image.copy(0, y, image.width(), 1);
+                ASSERT_LE(worst(converted, expected, 255, false), 2) << "row " << y << " of " << image.height();
+            }
+        }
+    }
+}
+
+// Rows told made a band at a time, each band given time to be converted
+// before the next: every row converted once, as the whole picture is.
+TEST(ColourProfiles, RowsConvertedBehindTheDecoderAreEachConvertedOnce)
+{
+    const Tagged tagged = taggedPictures()[1];  // Adobe RGB
+    const QImage row = imageOf(testColours(false), QImage::Format_RGB32, 255);
+    QImage image(row.width(), 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), row.constScanLine(0), std::size_t(row.bytesPerLine()));
+    QImage expected = image.copy();
+    convertToSrgb(expected, {tagged.icc, {}});
+    ASSERT_NE(expected, image);
+    std::promise<SrgbConversion> conversion;
+    conversion.set_value(SrgbConversion({tagged.icc, {}}));
+    SrgbRowsBehind behind(conversion.get_future(), image);
+    for (const int made : {50, 100, 170, 200}) {
+        behind.madeUpTo(made);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    behind.finish();
+    EXPECT_EQ(image, expected);
 }
 
 TEST(ColourProfiles, ProPhotoRedAndSwappedChannelsShowAsTheirProfilesSay)

@@ -56,6 +56,9 @@ std::unique_ptr<RgbTables> RgbTables::of(cmsHPROFILE source, cmsUInt32Number int
     if (!toLinear)
         return nullptr;
     std::unique_ptr<RgbTables> tables(new RgbTables);
+    for (Shares* shares : {&tables->red_, &tables->green_, &tables->blue_})
+        for (Share& share : *shares)
+            share.light[3] = 0;
     std::vector<float> in(256 * 3 * 3, 0.0f), out(in.size());
     for (int v = 0; v < 256; ++v)
         for (int c = 0; c < 3; ++c)
@@ -67,7 +70,7 @@ std::unique_ptr<RgbTables> RgbTables::of(cmsHPROFILE source, cmsUInt32Number int
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v)
             for (int k = 0; k < 3; ++k)
-                (*shares[c])[std::size_t(v)][std::size_t(k)] = std::int32_t(std::lround(
+                (*shares[c])[std::size_t(v)].light[k] = std::int32_t(std::lround(
                     std::clamp(out[std::size_t((c * 256 + v) * 3 + k)] - (c == 0 ? 0.0f : black[k]), -4.0f, 4.0f)
                     * curveSteps));
     // A matrix and curves add up so; anything else lcms2 does would show
@@ -95,14 +98,17 @@ std::unique_ptr<RgbTables> RgbTables::of(cmsHPROFILE source, cmsUInt32Number int
 void RgbTables::convert(QRgb* row, int width) const
 {
     const std::array<std::uint8_t, curveSteps + 1>& curve = srgbCurve();
-    const auto encoded = [&curve](std::int32_t light) { return curve[std::size_t(std::clamp(light, 0, curveSteps))]; };
     for (int x = 0; x < width; ++x) {
         const QRgb p = row[x];
-        const auto& r = red_[std::size_t(qRed(p))];
-        const auto& g = green_[std::size_t(qGreen(p))];
-        const auto& b = blue_[std::size_t(qBlue(p))];
-        row[x] = (p & 0xff000000u) | std::uint32_t(encoded(r[0] + g[0] + b[0])) << 16
-                 | std::uint32_t(encoded(r[1] + g[1] + b[1])) << 8 | encoded(r[2] + g[2] + b[2]);
+        const Share& r = red_[std::size_t(qRed(p))];
+        const Share& g = green_[std::size_t(qGreen(p))];
+        const Share& b = blue_[std::size_t(qBlue(p))];
+        // All four lanes alike, so that they are added and clamped as one.
+        std::int32_t light[4];
+        for (int k = 0; k < 4; ++k)
+            light[k] = std::clamp(r.light[k] + g.light[k] + b.light[k], 0, curveSteps);
+        row[x] = (p & 0xff000000u) | std::uint32_t(curve[std::size_t(light[0])]) << 16
+                 | std::uint32_t(curve[std::size_t(light[1])]) << 8 | curve[std::size_t(light[2])];
     }
 }
 

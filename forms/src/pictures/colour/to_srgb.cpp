@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/second_core.h"
 #include "pictures/colour/code_point_profile.h"
 #include "pictures/colour/profiles.h"
 #include "pictures/colour/rgb_tables.h"
@@ -49,17 +50,16 @@ Profile sourceOf(const ColourDescription& colours)
     return profile;
 }
 
-// Each row of `image` through `convert(row, width)`, which converts
-// unpremultiplied pixels in place; premultiplied ones are taken apart
-// and put back together around it.
+// Rows [top, bottom) of `image` through `convert(row, width)`, which
+// converts unpremultiplied pixels in place; premultiplied ones are taken
+// apart and put back together around it.
 template <typename Convert>
-void eachRow(QImage& image, Convert convert)
+void rowsOf(uchar* bits, qsizetype stride, int width, bool premultiplied, int top, int bottom,
+            const Convert& convert)
 {
-    const int width = image.width();
-    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
     std::vector<QRgb> straight(premultiplied ? std::size_t(width) : 0);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
         if (!premultiplied) {
             convert(row, width);
             continue;
@@ -72,15 +72,34 @@ void eachRow(QImage& image, Convert convert)
     }
 }
 
+// Every row of `image` so, the lower half on the second core when the
+// picture is large enough to gain by it: a 12-megapixel Display P3 photo
+// took 22 ms on one core, 13 ms to its last row on two
+// (bench/colour_bench.cpp).
+template <typename Convert>
+void eachRow(QImage& image, const Convert& convert)
+{
+    // The pixels made the image's own once, here: QImage::scanLine would
+    // check on each thread whether they are shared.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int width = image.width(), height = image.height();
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    constexpr qint64 pixelsWorthSplitting = 256 * 1024;
+    if (height < 2 || qint64(width) * height < pixelsWorthSplitting) {
+        rowsOf(bits, stride, width, premultiplied, 0, height, convert);
+        return;
+    }
+    const int middle = height / 2;
+    auto lower = startOnSecondCore([&] { rowsOf(bits, stride, width, premultiplied, middle, height, convert); });
+    rowsOf(bits, stride, width, premultiplied, 0, middle, convert);
+    lower.get();
+}
+
 }  // namespace
 
-void convertToSrgb(QImage& image, const ColourDescription& colours)
+SrgbConversion::SrgbConversion(const ColourDescription& colours)
 {
-    const QImage::Format format = image.format();
-    if (image.isNull()
-        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
-            && format != QImage::Format_ARGB32_Premultiplied))
-        return;
     Profile source = sourceOf(colours);
     if (!source)
         return;
@@ -100,27 +119,80 @@ void convertToSrgb(QImage& image, const ColourDescription& colours)
         for (int v = 0; v < 256; ++v)
             levels[std::size_t(v)] = float(v) / 255;
         cmsDoTransform(toSrgb.get(), levels.data(), converted.data(), 256);
-        std::array<int, 256> level;
+        grayLevels_ = std::make_unique<std::array<std::uint8_t, 256>>();
         for (std::size_t v = 0; v < 256; ++v)
-            level[v] = int(std::lround(std::clamp(converted[v * 3 + 1], 0.0f, 1.0f) * 255));
-        eachRow(image, [&](QRgb* row, int width) {
+            (*grayLevels_)[v] = std::uint8_t(std::lround(std::clamp(converted[v * 3 + 1], 0.0f, 1.0f) * 255));
+        return;
+    }
+    tables_ = RgbTables::of(source.get(), pictureIntent);
+    if (tables_)
+        return;
+    // In place, lcms2 leaves the alpha byte as it is. Without its cache of
+    // the last pixel, two threads may use it at once.
+    transform_ = Transform(
+        cmsCreateTransform(source.get(), rgbInMemory, srgb.get(), rgbInMemory, pictureIntent, cmsFLAGS_NOCACHE));
+}
+
+SrgbConversion::~SrgbConversion() = default;
+SrgbConversion::SrgbConversion(SrgbConversion&&) noexcept = default;
+SrgbConversion& SrgbConversion::operator=(SrgbConversion&&) noexcept = default;
+
+bool SrgbConversion::none() const { return !grayLevels_ && !tables_ && !transform_; }
+
+namespace {
+
+// `eachRowOf` given the conversion's own loop over a row: of gray levels,
+// tables or lcms2.
+template <typename EachRow>
+void withRowLoop(const std::array<std::uint8_t, 256>* grayLevels, const RgbTables* tables, void* transform,
+                        const EachRow& eachRowOf)
+{
+    if (grayLevels) {
+        const std::array<std::uint8_t, 256>& level = *grayLevels;
+        eachRowOf([&level](QRgb* row, int width) {
             for (int x = 0; x < width; ++x) {
                 const QRgb p = row[x];
                 row[x] = qRgba(level[std::size_t(qRed(p))], level[std::size_t(qGreen(p))],
                                level[std::size_t(qBlue(p))], qAlpha(p));
             }
         });
-        return;
+    } else if (tables) {
+        eachRowOf([tables](QRgb* row, int width) { tables->convert(row, width); });
+    } else {
+        eachRowOf([transform](QRgb* row, int width) { cmsDoTransform(transform, row, row, cmsUInt32Number(width)); });
     }
-    if (const std::unique_ptr<RgbTables> tables = RgbTables::of(source.get(), pictureIntent)) {
-        eachRow(image, [&](QRgb* row, int width) { tables->convert(row, width); });
+}
+
+}  // namespace
+
+void SrgbConversion::apply(QImage& image) const
+{
+    const QImage::Format format = image.format();
+    if (none() || image.isNull()
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+            && format != QImage::Format_ARGB32_Premultiplied))
         return;
-    }
-    // In place, lcms2 leaves the alpha byte as it is.
-    Transform toSrgb(cmsCreateTransform(source.get(), rgbInMemory, srgb.get(), rgbInMemory, pictureIntent, 0));
-    if (!toSrgb)
+    withRowLoop(grayLevels_.get(), tables_.get(), transform_.get(),
+                       [&image](const auto& convert) { eachRow(image, convert); });
+}
+
+void SrgbConversion::applyToRows(uchar* bits, qsizetype stride, int width, int top, int bottom) const
+{
+    if (none())
         return;
-    eachRow(image, [&](QRgb* row, int width) { cmsDoTransform(toSrgb.get(), row, row, cmsUInt32Number(width)); });
+    withRowLoop(grayLevels_.get(), tables_.get(), transform_.get(), [&](const auto& convert) {
+        rowsOf(bits, stride, width, false, top, bottom, convert);
+    });
+}
+
+void convertToSrgb(QImage& image, const ColourDescription& colours)
+{
+    const QImage::Format format = image.format();
+    if (image.isNull()
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+            && format != QImage::Format_ARGB32_Premultiplied))
+        return;
+    SrgbConversion(colours).apply(image);
 }
 
 QImage cmykToSrgb(const uchar* cmyk, int width, int height, qsizetype stride, const QByteArray& icc, bool inverted)

@@ -5,9 +5,43 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+
 #include "pictures/colour/colour_description.h"
+#include "pictures/colour/profiles.h"
 
 namespace forms {
+
+class RgbTables;
+
+// What converting pixels from what `colours` describes to sRGB takes,
+// made once (the profile read, its tables made and checked), so that a
+// decoder can make it on the second core while it decodes, then apply it
+// to the pixels it keeps. Applied, it converts as convertToSrgb does.
+class SrgbConversion {
+public:
+    explicit SrgbConversion(const ColourDescription& colours);
+    ~SrgbConversion();
+    SrgbConversion(SrgbConversion&&) noexcept;
+    SrgbConversion& operator=(SrgbConversion&&) noexcept;
+
+    // Nothing to convert: sRGB already, nothing described, or a profile
+    // broken or of no use.
+    bool none() const;
+    // `image` (RGB32, ARGB32 or ARGB32_Premultiplied) converted in place;
+    // any other format, or none(), leaves it untouched.
+    void apply(QImage& image) const;
+    // Rows [top, bottom) of RGB32 or ARGB32 pixels (rows of `stride` bytes
+    // from `bits`, unpremultiplied) converted in place, on this thread.
+    void applyToRows(uchar* bits, qsizetype stride, int width, int top, int bottom) const;
+
+private:
+    std::unique_ptr<std::array<std::uint8_t, 256>> grayLevels_;  // a gray profile's levels
+    std::unique_ptr<RgbTables> tables_;                          // a matrix and curves
+    Transform transform_;                                        // anything else, through lcms2
+};
 
 // `image` (RGB32, ARGB32 or ARGB32_Premultiplied) converted in place from
 // what `colours` describes to sRGB. Nothing described, or sRGB itself: the

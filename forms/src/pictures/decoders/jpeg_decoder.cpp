@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "core/second_core.h"
 #include "core/translation.h"
 #include "forms/error.h"
+#include "pictures/colour/srgb_rows_behind.h"
 #include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/jpeg_reading.h"
 #include "pictures/decoders/turned_pixels.h"
@@ -194,7 +197,7 @@ void JpegDecoder::start(int dct)
         refuse();
 }
 
-QImage JpegDecoder::readRows(QRect keep, Orientation how)
+QImage JpegDecoder::readRows(QRect keep, Orientation how, std::future<SrgbConversion>* colours)
 {
     jpeg_decompress_struct& info = reading_->info();
     const int width = int(info.output_width);
@@ -218,23 +221,34 @@ QImage JpegDecoder::readRows(QRect keep, Orientation how)
     uchar* const bits = straight ? image.bits() : reinterpret_cast<uchar*>(band.data());
     const qsizetype stride = straight ? image.bytesPerLine() : qsizetype(width) * 4;
     const int rows = keep.y() + keep.height();
+    // Rows going straight into the image are converted to sRGB on the
+    // second core while the next are decoded, a band of them at a time.
+    std::optional<SrgbRowsBehind> inSrgb;
+    if (straight && colours && colours->valid())
+        inSrgb.emplace(std::move(*colours), image);
+    const int rowsAtOnce = !straight ? bandRows : inSrgb ? 64 : rows;
     reading_->beginOutput();
-    for (int top = 0; top < rows; top += straight ? rows : bandRows) {
-        const int bottom = straight ? rows : std::min(top + bandRows, rows);
+    for (int top = 0; top < rows; top += rowsAtOnce) {
+        const int bottom = std::min(top + rowsAtOnce, rows);
         const JDIMENSION first = info.output_scanline, end = first + JDIMENSION(bottom - top);
         if (!reading_->run([&] {
                 while (info.output_scanline < end) {
                     JSAMPROW at[4];
                     const JDIMENSION n = std::min<JDIMENSION>(4, end - info.output_scanline);
                     for (JDIMENSION i = 0; i < n; ++i)
-                        at[i] = bits + qsizetype(info.output_scanline - first + i) * stride;
+                        at[i] = bits + qsizetype(info.output_scanline - first + i) * stride
+                                + (straight ? qsizetype(top) * stride : 0);
                     jpeg_read_scanlines(&info, at, n);
                 }
             }))
             refuse();
         if (!straight)
             place(image, band.data(), width, top, bottom, keep, how);
+        else if (inSrgb)
+            inSrgb->madeUpTo(bottom);
     }
+    if (inSrgb)
+        inSrgb->finish();
     // A file of many scans that ends between them was taken in as far as
     // it goes, and libjpeg's arithmetic decoder fills what is missing with
     // no word: either picture is not all there. (Huffman's decoder says so
@@ -253,6 +267,7 @@ QImage JpegDecoder::corner(QSize corner)
     const QSize shown = turned() ? size_.transposed() : size_;
     const QRect part = storedPartOf(size_, shown.boundedTo(corner), orientation_);
     start(0);
+    std::future<SrgbConversion> colours = coloursWhileDecoding();
     jpeg_decompress_struct& info = reading_->info();
     JDIMENSION left = JDIMENSION(part.x()), width = JDIMENSION(part.width());
     if (!reading_->run([&] {
@@ -262,7 +277,8 @@ QImage JpegDecoder::corner(QSize corner)
                 jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
         }))
         refuse();
-    return inSrgb(readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_));
+    QImage image = readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_, &colours);
+    return inSrgb(std::move(image), std::move(colours));
 }
 
 QImage JpegDecoder::decode(const DecodeRequest& request)
@@ -285,6 +301,7 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
            && std::int64_t(scaledBy(dct).width()) * scaledBy(dct).height() > maxPixelsScaled)
         ++dct;
     start(dct);
+    std::future<SrgbConversion> colours = coloursWhileDecoding();
     const jpeg_decompress_struct& info = reading_->info();
     const QSize scaled(int(info.output_width), int(info.output_height));
     // The rest of the reduction only where it saves more than the pass
@@ -298,17 +315,31 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     const Reduction made = reducedAfter ? rest : Reduction{};
     const QSize kept(std::max(1, size_.width() >> (dct + made.shiftX)),
                      std::max(1, size_.height() >> (dct + made.shiftY)));
-    if (!reducedAfter)
-        return inSrgb(readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_));
+    if (!reducedAfter) {
+        // Read first: the rows may take the conversion to apply as they come.
+        QImage image = readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_, &colours);
+        return inSrgb(std::move(image), std::move(colours));
+    }
     // CMYK samples are averaged as they are, each ink apart.
     QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)
         image = image.copy(QRect(QPoint(0, 0), kept.boundedTo(image.size())));
     const QSize shown = orientation_.quarter ? image.size().transposed() : image.size();
-    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), shown, description_));
+    return inSrgb(requirePixels(turnedPixels(std::move(image), orientation_), shown, description_),
+                  std::move(colours));
 }
 
-QImage JpegDecoder::inSrgb(QImage image) const
+std::future<SrgbConversion> JpegDecoder::coloursWhileDecoding() const
+{
+    if (cmyk_ || icc_.isEmpty())
+        return {};
+    // Made while the pixels are decoded, it costs a shown photo no time of
+    // its own: 1.5 to 1.9 ms for a Display P3 profile, beside 55 ms from
+    // exec to the window of a 4000 x 3000 photo (scripts/bench-pictures).
+    return startOnSecondCore([icc = icc_] { return SrgbConversion(ColourDescription{icc, std::nullopt}); });
+}
+
+QImage JpegDecoder::inSrgb(QImage image, std::future<SrgbConversion> colours) const
 {
     // Once, on the pixels kept. A photo without a profile is left exactly
     // as libjpeg made it.
@@ -318,8 +349,8 @@ QImage JpegDecoder::inSrgb(QImage image) const
                                         reading_->info().saw_Adobe_marker),
                              size, description_);
     }
-    if (!icc_.isEmpty())
-        convertToSrgb(image, ColourDescription{icc_, std::nullopt});
+    if (colours.valid())
+        colours.get().apply(image);
     return image;
 }
 

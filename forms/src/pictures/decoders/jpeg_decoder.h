@@ -11,9 +11,11 @@
 #include <QRect>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
+#include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/decoder.h"
 #include "pictures/decoders/exif_orientation.h"
 #include "pictures/decoders/jpeg_markers.h"
@@ -52,11 +54,16 @@ private:
     // The output's next rows up to the bottom of `keep`, and of them the
     // part `keep` (its top the next row) as an RGB32 image, turned as `how`
     // says.
-    QImage readRows(QRect keep, Orientation how);
+    // Where the rows go straight into the image, `colours` (when valid) is
+    // taken and applied to them as they come.
+    QImage readRows(QRect keep, Orientation how, std::future<SrgbConversion>* colours = nullptr);
     QImage corner(QSize corner);
     // The pixels kept, in sRGB: CMYK samples converted, and RGB or grey
     // through the photo's profile.
-    QImage inSrgb(QImage image) const;
+    // The conversion of an RGB photo's colours through its profile, made on
+    // the second core while libjpeg decodes; none without a profile.
+    std::future<SrgbConversion> coloursWhileDecoding() const;
+    QImage inSrgb(QImage image, std::future<SrgbConversion> colours) const;
     [[noreturn]] void refuse() const;
 
     std::unique_ptr<JpegReading> reading_;
