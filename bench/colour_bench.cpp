@@ -89,8 +89,7 @@ void decodingJpeg(benchmark::State& state)
 BENCHMARK(decodingJpeg)->Unit(benchmark::kMillisecond);
 
 // Converted in place, again and again: lcms2's speed does not depend on
-// the colours. Timed by the clock: a large picture is converted on two
-// cores.
+// the colours.
 void converting(benchmark::State& state, QImage::Format format, const QByteArray& icc)
 {
     QImage image = photo(format);
@@ -100,20 +99,15 @@ void converting(benchmark::State& state, QImage::Format format, const QByteArray
     }
     report(state);
 }
-BENCHMARK_CAPTURE(converting, display_p3, QImage::Format_RGB32, displayP3())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(converting, display_p3, QImage::Format_RGB32, displayP3())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(converting, adobe_rgb, QImage::Format_RGB32,
                   fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(converting, adobe_rgb_premultiplied, QImage::Format_ARGB32_Premultiplied,
                   fileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(converting, gray, QImage::Format_RGB32, fileBytes("/usr/share/color/icc/ghostscript/sgray.icc"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 // Told to be sRGB and left alone: what telling costs.
 BENCHMARK_CAPTURE(converting, srgb_profile, QImage::Format_RGB32, fileBytes("/usr/share/color/icc/colord/sRGB.icc"))
     ->Unit(benchmark::kMillisecond);

@@ -9,18 +9,14 @@
 #include <QImage>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "colour_reference.h"
 #include "pictures/colour/rgb_tables.h"
-#include "pictures/colour/srgb_rows_behind.h"
 #include "pictures/colour/to_srgb.h"
 
 using namespace forms;
@@ -160,29 +156,6 @@ TEST(ColourProfiles, EveryRowOfALargePictureIsConvertedOnce)
             }
         }
     }
-}
-
-// Rows told made a band at a time, each band given time to be converted
-// before the next: every row converted once, as the whole picture is.
-TEST(ColourProfiles, RowsConvertedBehindTheDecoderAreEachConvertedOnce)
-{
-    const Tagged tagged = taggedPictures()[1];  // Adobe RGB
-    const QImage row = imageOf(testColours(false), QImage::Format_RGB32, 255);
-    QImage image(row.width(), 200, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), row.constScanLine(0), std::size_t(row.bytesPerLine()));
-    QImage expected = image.copy();
-    convertToSrgb(expected, {tagged.icc, {}});
-    ASSERT_NE(expected, image);
-    std::promise<SrgbConversion> conversion;
-    conversion.set_value(SrgbConversion({tagged.icc, {}}));
-    SrgbRowsBehind behind(conversion.get_future(), image);
-    for (const int made : {50, 100, 170, 200}) {
-        behind.madeUpTo(made);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    behind.finish();
-    EXPECT_EQ(image, expected);
 }
 
 TEST(ColourProfiles, ProPhotoRedAndSwappedChannelsShowAsTheirProfilesSay)

@@ -139,32 +139,6 @@ SrgbConversion& SrgbConversion::operator=(SrgbConversion&&) noexcept = default;
 
 bool SrgbConversion::none() const { return !grayLevels_ && !tables_ && !transform_; }
 
-namespace {
-
-// `eachRowOf` given the conversion's own loop over a row: of gray levels,
-// tables or lcms2.
-template <typename EachRow>
-void withRowLoop(const std::array<std::uint8_t, 256>* grayLevels, const RgbTables* tables, void* transform,
-                        const EachRow& eachRowOf)
-{
-    if (grayLevels) {
-        const std::array<std::uint8_t, 256>& level = *grayLevels;
-        eachRowOf([&level](QRgb* row, int width) {
-            for (int x = 0; x < width; ++x) {
-                const QRgb p = row[x];
-                row[x] = qRgba(level[std::size_t(qRed(p))], level[std::size_t(qGreen(p))],
-                               level[std::size_t(qBlue(p))], qAlpha(p));
-            }
-        });
-    } else if (tables) {
-        eachRowOf([tables](QRgb* row, int width) { tables->convert(row, width); });
-    } else {
-        eachRowOf([transform](QRgb* row, int width) { cmsDoTransform(transform, row, row, cmsUInt32Number(width)); });
-    }
-}
-
-}  // namespace
-
 void SrgbConversion::apply(QImage& image) const
 {
     const QImage::Format format = image.format();
@@ -172,17 +146,24 @@ void SrgbConversion::apply(QImage& image) const
         || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
             && format != QImage::Format_ARGB32_Premultiplied))
         return;
-    withRowLoop(grayLevels_.get(), tables_.get(), transform_.get(),
-                       [&image](const auto& convert) { eachRow(image, convert); });
-}
-
-void SrgbConversion::applyToRows(uchar* bits, qsizetype stride, int width, int top, int bottom) const
-{
-    if (none())
-        return;
-    withRowLoop(grayLevels_.get(), tables_.get(), transform_.get(), [&](const auto& convert) {
-        rowsOf(bits, stride, width, false, top, bottom, convert);
-    });
+    if (grayLevels_) {
+        const std::array<std::uint8_t, 256>& level = *grayLevels_;
+        eachRow(image, [&level](QRgb* row, int width) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = row[x];
+                row[x] = qRgba(level[std::size_t(qRed(p))], level[std::size_t(qGreen(p))],
+                               level[std::size_t(qBlue(p))], qAlpha(p));
+            }
+        });
+    } else if (tables_) {
+        const RgbTables& tables = *tables_;
+        eachRow(image, [&tables](QRgb* row, int width) { tables.convert(row, width); });
+    } else {
+        void* const transform = transform_.get();
+        eachRow(image, [transform](QRgb* row, int width) {
+            cmsDoTransform(transform, row, row, cmsUInt32Number(width));
+        });
+    }
 }
 
 void convertToSrgb(QImage& image, const ColourDescription& colours)

@@ -33,9 +33,6 @@ public:
     // `image` (RGB32, ARGB32 or ARGB32_Premultiplied) converted in place;
     // any other format, or none(), leaves it untouched.
     void apply(QImage& image) const;
-    // Rows [top, bottom) of RGB32 or ARGB32 pixels (rows of `stride` bytes
-    // from `bits`, unpremultiplied) converted in place, on this thread.
-    void applyToRows(uchar* bits, qsizetype stride, int width, int top, int bottom) const;
 
 private:
     std::unique_ptr<std::array<std::uint8_t, 256>> grayLevels_;  // a gray profile's levels

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "core/second_core.h"
 #include "core/translation.h"
 #include "forms/error.h"
-#include "pictures/colour/srgb_rows_behind.h"
 #include "pictures/colour/to_srgb.h"
 #include "pictures/decoders/jpeg_reading.h"
 #include "pictures/decoders/turned_pixels.h"
@@ -197,7 +195,7 @@ void JpegDecoder::start(int dct)
         refuse();
 }
 
-QImage JpegDecoder::readRows(QRect keep, Orientation how, std::future<SrgbConversion>* colours)
+QImage JpegDecoder::readRows(QRect keep, Orientation how)
 {
     jpeg_decompress_struct& info = reading_->info();
     const int width = int(info.output_width);
@@ -221,34 +219,23 @@ QImage JpegDecoder::readRows(QRect keep, Orientation how, std::future<SrgbConver
     uchar* const bits = straight ? image.bits() : reinterpret_cast<uchar*>(band.data());
     const qsizetype stride = straight ? image.bytesPerLine() : qsizetype(width) * 4;
     const int rows = keep.y() + keep.height();
-    // Rows going straight into the image are converted to sRGB on the
-    // second core while the next are decoded, a band of them at a time.
-    std::optional<SrgbRowsBehind> inSrgb;
-    if (straight && colours && colours->valid())
-        inSrgb.emplace(std::move(*colours), image);
-    const int rowsAtOnce = !straight ? bandRows : inSrgb ? 64 : rows;
     reading_->beginOutput();
-    for (int top = 0; top < rows; top += rowsAtOnce) {
-        const int bottom = std::min(top + rowsAtOnce, rows);
+    for (int top = 0; top < rows; top += straight ? rows : bandRows) {
+        const int bottom = straight ? rows : std::min(top + bandRows, rows);
         const JDIMENSION first = info.output_scanline, end = first + JDIMENSION(bottom - top);
         if (!reading_->run([&] {
                 while (info.output_scanline < end) {
                     JSAMPROW at[4];
                     const JDIMENSION n = std::min<JDIMENSION>(4, end - info.output_scanline);
                     for (JDIMENSION i = 0; i < n; ++i)
-                        at[i] = bits + qsizetype(info.output_scanline - first + i) * stride
-                                + (straight ? qsizetype(top) * stride : 0);
+                        at[i] = bits + qsizetype(info.output_scanline - first + i) * stride;
                     jpeg_read_scanlines(&info, at, n);
                 }
             }))
             refuse();
         if (!straight)
             place(image, band.data(), width, top, bottom, keep, how);
-        else if (inSrgb)
-            inSrgb->madeUpTo(bottom);
     }
-    if (inSrgb)
-        inSrgb->finish();
     // A file of many scans that ends between them was taken in as far as
     // it goes, and libjpeg's arithmetic decoder fills what is missing with
     // no word: either picture is not all there. (Huffman's decoder says so
@@ -277,8 +264,8 @@ QImage JpegDecoder::corner(QSize corner)
                 jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
         }))
         refuse();
-    QImage image = readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_, &colours);
-    return inSrgb(std::move(image), std::move(colours));
+    return inSrgb(readRows(QRect(part.x() - int(left), 0, part.width(), part.height()), orientation_),
+                  std::move(colours));
 }
 
 QImage JpegDecoder::decode(const DecodeRequest& request)
@@ -315,11 +302,8 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     const Reduction made = reducedAfter ? rest : Reduction{};
     const QSize kept(std::max(1, size_.width() >> (dct + made.shiftX)),
                      std::max(1, size_.height() >> (dct + made.shiftY)));
-    if (!reducedAfter) {
-        // Read first: the rows may take the conversion to apply as they come.
-        QImage image = readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_, &colours);
-        return inSrgb(std::move(image), std::move(colours));
-    }
+    if (!reducedAfter)
+        return inSrgb(readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_), std::move(colours));
     // CMYK samples are averaged as they are, each ink apart.
     QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)

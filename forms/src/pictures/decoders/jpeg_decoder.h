@@ -54,9 +54,7 @@ private:
     // The output's next rows up to the bottom of `keep`, and of them the
     // part `keep` (its top the next row) as an RGB32 image, turned as `how`
     // says.
-    // Where the rows go straight into the image, `colours` (when valid) is
-    // taken and applied to them as they come.
-    QImage readRows(QRect keep, Orientation how, std::future<SrgbConversion>* colours = nullptr);
+    QImage readRows(QRect keep, Orientation how);
     QImage corner(QSize corner);
     // The pixels kept, in sRGB: CMYK samples converted, and RGB or grey
     // through the photo's profile.
