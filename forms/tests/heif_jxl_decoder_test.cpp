@@ -346,6 +346,15 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
     // A grid of three by two tiles of 64 pixels, as phones write them.
     const std::string grid = support::heifGrid(photoLike(QSize(151, 101), false, false), QSize(64, 64), 80);
     ASSERT_FALSE(grid.empty());
+    // A grid of one tile that claims to be as large as its canvas, which
+    // would hold as much as a picture coded whole; a box of nothing after
+    // it, so that its bytes could hold as many pixels.
+    std::string oneTile = support::withIspe(
+        support::withGridCanvas(support::heifGrid(photoLike(QSize(64, 64), false, false), QSize(64, 64), 80), 7000,
+                                7000),
+        7000, 7000);
+    ASSERT_FALSE(oneTile.empty());
+    oneTile += std::string("\0\0\x10\0free", 8) + std::string(4096 - 8, '\0');
     // Its item type made bytes that are no name at all.
     std::string garbled = j2k;
     for (std::size_t at = garbled.find("j2k1"); at != std::string::npos; at = garbled.find("j2k1", at + 4))
@@ -383,6 +392,8 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
          "the tiles of its grid are not all there as it says"},
         {"heic_grid_past_its_tiles", support::withIspe(support::withGridCanvas(grid, 400, 300), 400, 300),
          ErrorCode::NotAPicture, "the tiles of its grid are not all there as it says"},
+        {"heic_grid_of_one_tile_as_large_as_it", oneTile, ErrorCode::PictureTooLarge,
+         "7000 x 7000 pixels, more than 256 MiB: HEIF pictures are decoded whole"},
         {"heic_grid_cut_in_its_tiles", grid.substr(0, grid.size() * 2 / 3), ErrorCode::NotAPicture,
          "the file ends before the picture is complete"},
         {"heic_of_jpeg_2000", j2k, ErrorCode::NotAPicture, "HEIF pictures with JPEG 2000 images are not read"},

@@ -188,7 +188,15 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     if (tiled && !alpha_ && chroma_ != CodedChroma::Unknown
         && CanvasTurn::of(grid->turns).shown(QSize(int(grid->width), int(grid->height))) == size_) {
         tiles_ = *grid;
-        byTiles_ = true;
+        heif_image_handle* first = nullptr;
+        if (heif_context_get_image_handle(context_.get(), tiles_.tiles.front(), &first).code == heif_error_Ok
+            && first) {
+            tile_ = QSize(heif_image_handle_get_width(first), heif_image_handle_get_height(first));
+            heif_image_handle_release(first);
+        }
+        // A grid of a few large tiles holds as much as a picture coded
+        // whole: it is read whole, and held to that bound, as one is.
+        byTiles_ = !tile_.isEmpty() && bytesReadByTiles() <= maxBytesDecodedWhole;
     }
 }
 
@@ -215,28 +223,55 @@ void HeifDecoder::refuse(const heif_error& error) const
     raise(ErrorCode::NotAPicture, description_ + ": " + reasonFor(error, kind_));
 }
 
-// What decoding holds at most: libheif's planes of the picture as coded
-// (twice while a turn copies them), the codec's own working memory, and
-// the pixels kept. libde265 holds about 3.6 times a picture's 4:2:0 planes
-// while it decodes one (265 MB on a 48-megapixel photo coded whole, beside
-// libheif's 73 MB); a grid's tiles are decoded a few at a time, for
-// little. Planes of a kind converted by libheif add its RGBA copy.
-std::uint64_t HeifDecoder::bytesDecodedWhole() const
+std::uint64_t HeifDecoder::planeBytes(std::uint64_t pixels) const
 {
-    const std::uint64_t shown = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
-    const std::uint64_t pixels = std::max(largest_.pixels(), shown);
     const std::uint64_t sampleBytes = bitsPerSample_ > 8 ? 2 : 1;
     // In half samples a pixel: 4:2:0 three, 4:4:4 six (also where unknown).
     const std::uint64_t halves = chroma_ == CodedChroma::Monochrome  ? 2
                                  : chroma_ == CodedChroma::Chroma420 ? 3
                                  : chroma_ == CodedChroma::Chroma422 ? 4
                                                                      : 6;
-    const std::uint64_t planes = pixels * sampleBytes * (halves + (alpha_ ? 2 : 0)) / 2;
-    const std::uint64_t codec = grid_ ? 0 : planes * 36 / 10;
-    const std::uint64_t kept = 4 * std::uint64_t(reductionFor(size_).of(size_).width())
-                               * std::uint64_t(reductionFor(size_).of(size_).height());
+    return pixels * sampleBytes * (halves + (alpha_ ? 2 : 0)) / 2;
+}
+
+namespace {
+
+// libde265 holds about 3.6 times a picture's 4:2:0 planes while it decodes
+// one (265 MB on a 48-megapixel photo coded whole, beside libheif's 73 MB).
+std::uint64_t codecBytes(std::uint64_t planes) { return planes * 36 / 10; }
+
+std::uint64_t keptBytes(QSize shown)
+{
+    const QSize kept = reductionFor(shown).of(shown);
+    return 4 * std::uint64_t(std::max(kept.width(), 0)) * std::uint64_t(std::max(kept.height(), 0));
+}
+
+}  // namespace
+
+// What decoding holds at most: libheif's planes of the picture as coded
+// (twice while a turn copies them), the codec's own working memory (for a
+// grid, that of one tile, as libheif decodes them one after another), and
+// the pixels kept. Planes of a kind converted by libheif add its RGBA copy.
+std::uint64_t HeifDecoder::bytesDecodedWhole() const
+{
+    const std::uint64_t shown = std::uint64_t(std::max(size_.width(), 0)) * std::uint64_t(std::max(size_.height(), 0));
+    const std::uint64_t pixels = std::max(largest_.pixels(), shown);
+    const std::uint64_t planes = planeBytes(pixels);
+    const std::uint64_t tile = std::uint64_t(std::max(tile_.width(), 0)) * std::uint64_t(std::max(tile_.height(), 0));
+    const std::uint64_t codec = codecBytes(grid_ ? planeBytes(tile) : planes);
     const std::uint64_t rgba = chroma_ == CodedChroma::Unknown ? 4 * pixels : 0;
-    return planes + std::max({planes, codec, rgba}) + kept;
+    return planes + std::max({planes, codec, rgba}) + keptBytes(size_);
+}
+
+// Up to four tiles decoding at once (each its planes and the codec's
+// memory), two rows of decoded tiles (the one converted, the next), and
+// the pixels kept: a few MB for a phone's 512-pixel tiles, but a grid is
+// free to say its tiles are as large as its canvas.
+std::uint64_t HeifDecoder::bytesReadByTiles() const
+{
+    const std::uint64_t tile = planeBytes(std::uint64_t(tile_.width()) * std::uint64_t(tile_.height()));
+    const std::uint64_t atOnce = std::min<std::uint64_t>(4, tiles_.columns);
+    return atOnce * (tile + codecBytes(tile)) + 2 * std::uint64_t(tiles_.columns) * tile + keptBytes(size_);
 }
 
 QImage HeifDecoder::decode(const DecodeRequest& request)
@@ -269,10 +304,7 @@ std::optional<QImage> HeifDecoder::decodeByTiles(const DecodeRequest& request)
             refuse(error);
         return held;
     };
-    const QSize tile = [&] {
-        const auto first = handleIn(context_.get(), tiles_.tiles.front());
-        return QSize(heif_image_handle_get_width(first.get()), heif_image_handle_get_height(first.get()));
-    }();
+    const QSize tile = tile_;
 
     // The tiles of a row are decoded side by side, each worker through a
     // context of its own, so that no state of libheif's is shared between
@@ -326,6 +358,9 @@ std::optional<QImage> HeifDecoder::decodeByTiles(const DecodeRequest& request)
             }
         };
         std::vector<std::thread> threads;
+        // Room made first: a vector that failed to grow would drop a
+        // thread still running, which ends the process.
+        threads.reserve(std::size_t(working));
         for (int w = 1; w < working; ++w) {
             try {
                 threads.emplace_back(work, w);

@@ -57,6 +57,10 @@ private:
     QImage decodeThroughRgba(const DecodeRequest& request);
     QImage decodeWhole(const DecodeRequest& request);
     std::optional<QImage> decodeByTiles(const DecodeRequest& request);
+    // The bytes of planes a coded picture of `pixels` holds.
+    std::uint64_t planeBytes(std::uint64_t pixels) const;
+    // What reading a grid a row of tiles at a time holds at most.
+    std::uint64_t bytesReadByTiles() const;
 
     Source source_;
     std::string kind_;
@@ -74,6 +78,7 @@ private:
     bool grid_ = false;  // the primary image made of others (a grid of tiles)
     // A grid of coded tiles, opaque, that is read a row of tiles at a time.
     HeifGrid tiles_;
+    QSize tile_;  // a grid's tile, as its first tile's handle says
     bool byTiles_ = false;
     bool alpha_ = false;
     int bitsPerSample_ = 8;

@@ -1,7 +1,8 @@
 // A HEIF grid's canvas read one row of tiles at a time, each row of pixels
 // reduced, cut to a corner or kept as it comes, then turned and mirrored
 // as the grid says: a 48-megapixel phone photo of 512-pixel tiles holds
-// the pixels kept and one row of its tiles, never its canvas whole.
+// the pixels kept and two rows of its tiles (the one converted, the next
+// decoding), never its canvas whole.
 #pragma once
 
 #include <QImage>
