@@ -458,7 +458,7 @@ TEST(PictureReduced, ABrokenLargeFileIsTheRuntimeError)
         {"cut BMP", cut(fixtures::bmpFile(size.width(), size.height(), 24, false, detail)),
          "ends before its pixel data"},
         {"cut PNG", cut(encoded(fromPattern(size, detail), "PNG")), "ends before its pixel data"},
-        {"cut JPEG", cut(encoded(scene(size), "JPEG", 90)), "ends before its pixel data"},
+        {"cut JPEG", cut(encoded(scene(size), "JPEG", 90)), "ends before the picture is complete"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

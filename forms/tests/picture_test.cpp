@@ -563,7 +563,7 @@ TEST(LoadPicture, AJpegIsHeldToAHundredScans)
         {"progressive_restarts", jpeg(JpegScans::Progressive, 2), 10, nullptr},
         {"fill_bytes", filled, 1, nullptr},
         {"thumbnail", withThumbnail, 1, nullptr},
-        {"cut_in_scan", cutInScan, 5, "the file ends before its pixel data"},
+        {"cut_in_scan", cutInScan, 5, "the file ends before the picture is complete"},
         {"cut_in_table", cutInTable, 0, "the file ends inside its header"},
         {"every_coefficient", jpeg(JpegScans::EveryCoefficient), 190, "190 scans, more than 100"},
     };

@@ -162,7 +162,7 @@ void JpegDecoder::refuse() const
         break;
     case Fault::Ended:
         reason = inHeader_ ? translatedText(QT_TRANSLATE_NOOP("forms", "the file ends inside its header"))
-                           : translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data"));
+                           : translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete"));
         break;
     case Fault::Unsupported: {
         const int frame = markers_.frame;
@@ -242,7 +242,7 @@ QImage JpegDecoder::readRows(QRect keep, Orientation how)
     // when it needs data past the end, which is then the fault above.)
     if ((wholeCoefficients_ || info.arith_code) && reading_->ended())
         raise(ErrorCode::NotAPicture,
-              description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before its pixel data")));
+              description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete")));
     return image;
 }
 

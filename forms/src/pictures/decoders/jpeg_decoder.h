@@ -43,7 +43,7 @@ public:
     // a file of many scans libjpeg's buffer of every coefficient besides.
     std::uint64_t bytesDecodedWhole() const override;
     std::string kind() const override;
-    // A file cut short is "the file ends before its pixel data", broken
+    // A file cut short is "the file ends before the picture is complete", broken
     // entropy-coded data "the image data is broken": libjpeg would fill
     // what it cannot decode with grey.
     QImage decode(const DecodeRequest& request) override;
