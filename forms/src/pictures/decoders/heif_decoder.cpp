@@ -189,14 +189,16 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
         && CanvasTurn::of(grid->turns).shown(QSize(int(grid->width), int(grid->height))) == size_) {
         tiles_ = *grid;
         heif_image_handle* first = nullptr;
-        if (heif_context_get_image_handle(context_.get(), tiles_.tiles.front(), &first).code == heif_error_Ok
-            && first) {
-            tile_ = QSize(heif_image_handle_get_width(first), heif_image_handle_get_height(first));
-            heif_image_handle_release(first);
-        }
+        const heif_error tileError = heif_context_get_image_handle(context_.get(), tiles_.tiles.front(), &first);
+        const std::unique_ptr<heif_image_handle, Free> held(first);
+        if (tileError.code != heif_error_Ok || !first)
+            refuse(tileError);
+        tile_ = QSize(heif_image_handle_get_width(first), heif_image_handle_get_height(first));
         // A grid of a few large tiles holds as much as a picture coded
-        // whole: it is read whole, and held to that bound, as one is.
-        byTiles_ = !tile_.isEmpty() && bytesReadByTiles() <= maxBytesDecodedWhole;
+        // whole: it is read whole, and held to that bound, as one is. A
+        // tile of no size is read by tiles all the same, and refused there:
+        // libheif would build its canvas around pixels never written.
+        byTiles_ = tile_.isEmpty() || bytesReadByTiles() <= maxBytesDecodedWhole;
     }
 }
 
