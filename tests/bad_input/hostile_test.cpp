@@ -60,7 +60,7 @@ TEST(Hostile, RunningOutOfMemoryIsTheRuntimeError)
     writeFile(root / "b.bmp", tiff.toStdString());
 
     // The least address space the programs start with (see process_limits).
-    constexpr long long limit = 480LL << 20;
+    constexpr long long limit = 400LL << 20;
     support::Program program = asAUser(VANTAGE_PATH, drive.path(), limit);
     int status = -1;
     const std::string err = endThroughTheBox(program, "vantage", status);

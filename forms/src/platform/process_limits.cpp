@@ -1,5 +1,6 @@
 #include "platform/process_limits.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -19,10 +20,12 @@ namespace {
 // most. The usual soft limit is 1024.
 constexpr rlim_t neededFiles = 64;
 // A window with its libraries (HEIF, AV1 and JPEG XL decoders among them)
-// maps about 380 MiB, the message box and a
-// thread's stack more; below this, allocations inside Qt fail where it
-// does not check them (a crash), or a thread it waits for never starts.
-constexpr rlim_t neededAddressSpace = rlim_t(480) << 20;
+// maps about 200 MiB, 300 with a large picture on a 3840 x 2160 screen, the
+// message box and a thread's stack more. Well below this (about 250 MB on
+// that screen), allocations inside Qt fail where it does not check them (a
+// crash), or a thread it waits for never starts; the rest is a margin for
+// screens and libraries not measured.
+constexpr rlim_t neededAddressSpace = rlim_t(400) << 20;
 // Qt's start-up and its decoders use tens of KiB of the main thread's stack
 // (the usual limit is 8 MiB): below this it overflows, a crash.
 constexpr rlim_t neededStack = rlim_t(1) << 20;
@@ -60,7 +63,14 @@ void requireProcessLimits(const char* program)
                  translatedText(QT_TRANSLATE_NOOP("forms", "the stack is limited to %1 KiB, and %2 KiB are needed"),
                                 std::uint64_t(*stack >> 10), std::uint64_t(neededStack >> 10)));
     rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY && space.rlim_cur < neededAddressSpace)
+    if (::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+        return;
+    // Each thread's first allocation would give it a malloc arena of its
+    // own, reserving 64 MiB of address space whether used or not: four of
+    // them were half of what a window mapped, and how many a run made
+    // depended on which thread came first. Under a limit they share one.
+    ::mallopt(M_ARENA_MAX, 1);
+    if (space.rlim_cur < neededAddressSpace)
         tooTight(program, ErrorCode::OutOfMemory,
                  translatedText(QT_TRANSLATE_NOOP("forms", "the address space is limited to %1 MiB, and %2 MiB are needed"),
                                 std::uint64_t(space.rlim_cur >> 20), std::uint64_t(neededAddressSpace >> 20)));
