@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include "forms/form.h"
 #include "forms/picture.h"
 #include "forms/textinput.h"
+#include "pictures/picture_data.h"
 #include "test_support.h"
 
 using namespace forms;
@@ -186,6 +190,67 @@ TEST(ReportingTheError, RoomForTheBoxIsLeftWhenTheAddressSpaceRunsOut)
             const bool roomAgain = ::mmap(nullptr, 16 * MiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
                                           0) != MAP_FAILED;
             std::_Exit(ranOut && roomAgain ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A runtime error raised while a window paints is reported once the
+// painting is over, not under the painter: the box hides the window, and
+// the painter would end on pixels that are gone.
+TEST(ReportingTheError, AnErrorWhilePaintingIsReportedOnceThePaintingIsOver)
+{
+    fixtures::ErrorRecorder recorder;
+    struct Failing : QWidget {
+        std::size_t reportedWhilePainting = 0;
+        const std::vector<std::string>* reported = nullptr;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            dispatchWhilePainting([] { forms::raise(ErrorCode::OutOfMemory, "a drawing surface"); });
+            dispatchWhilePainting([] { throw std::bad_alloc(); });
+            reportedWhilePainting = reported->size();
+        }
+    } window;
+    window.reported = &recorder.errors;
+    window.resize(40, 30);
+    (void)window.grab();
+    EXPECT_EQ(window.reportedWhilePainting, 0u);
+    EXPECT_FALSE(programState().failed);
+    QCoreApplication::processEvents();
+    // The first ends the program; the second finds it failed.
+    EXPECT_EQ(recorder.errors, std::vector<std::string>{"out of memory: a drawing surface"});
+}
+
+// Pixels that are had but leave Qt no room under an address-space limit
+// are out of memory: Qt's next unchecked allocation would crash.
+TEST(ReportingTheError, PixelsThatLeaveQtNoRoomAreOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            long mappedKiB = 0;
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmSize:", 0) == 0)
+                    mappedKiB = std::atol(line.c_str() + 7);
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(mappedKiB + 40 * 1024) << 10;
+            setrlimit(RLIMIT_AS, &limit);
+            // 8 MiB leaves room; 16 MiB more is had but leaves too little.
+            const QImage first = requirePixels(QImage(1024, 2048, QImage::Format_RGB32), {1024, 2048}, "first");
+            QImage second(1024, 4096, QImage::Format_RGB32);
+            const bool had = !second.isNull();
+            bool outOfMemory = false;
+            try {
+                (void)requirePixels(std::move(second), {1024, 4096}, "second");
+            } catch (const RuntimeError& error) {
+                outOfMemory = error.code() == ErrorCode::OutOfMemory;
+            }
+            std::_Exit(!first.isNull() && had && outOfMemory ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -12,6 +12,10 @@ namespace {
 constexpr std::size_t kRoom = std::size_t(32) << 20;
 void* room = nullptr;
 
+// The icon in all its sizes is under 1 MiB on its way to the window
+// system; the rest is a margin.
+constexpr std::size_t kRoomForQt = std::size_t(16) << 20;
+
 }  // namespace
 
 void holdRoomForTheBox()
@@ -30,6 +34,16 @@ void giveRoomForTheBox()
     if (room)
         ::munmap(room, kRoom);
     room = nullptr;
+}
+
+bool roomLeftForQt()
+{
+    // Asked of the system itself, which counts every mapping the limit does.
+    void* probe = ::mmap(nullptr, kRoomForQt, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    ::munmap(probe, kRoomForQt);
+    return true;
 }
 
 }  // namespace forms

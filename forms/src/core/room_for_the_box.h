@@ -1,4 +1,5 @@
-// Address space held from start-up for the message box of a runtime error.
+// Address space held from start-up for the message box of a runtime error,
+// and kept free beside a picture's pixels for what Qt needs after them.
 #pragma once
 
 namespace forms {
@@ -9,5 +10,12 @@ namespace forms {
 // with no memory behind it, and given back just before the box is shown.
 void holdRoomForTheBox();
 void giveRoomForTheBox();
+
+// Whether, under a limit on the address space, room is still left for what
+// Qt allocates without checking while a window runs (the icon's pixels in
+// every size, glyphs, events). Pixels that took the last of it are given
+// back as out of memory: had anyway, the next of those allocations crashes
+// (seen when the window's icon was set just after them).
+bool roomLeftForQt();
 
 }  // namespace forms

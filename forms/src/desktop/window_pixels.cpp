@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/room_for_the_box.h"
 #include "desktop/window_system.h"
 #include "pictures/messages.h"
 
@@ -72,7 +73,7 @@ private:
         QPaintDevice* device = store->paintDevice();
         const bool had = device && (device->devType() != QInternal::Image || !static_cast<QImage*>(device)->isNull());
         store->endPaint();
-        return had;
+        return had && roomLeftForQt();
     }
 
     QWidget& window_;

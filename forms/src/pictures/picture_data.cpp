@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/room_for_the_box.h"
 #include "core/second_core.h"
 #include "core/translation.h"
 #include "forms/error.h"
@@ -24,7 +25,7 @@ std::string pixelsNeeded(QSize size, int bitsPerPixel)
 
 QImage requirePixels(QImage image, QSize size, const std::string& what)
 {
-    if (image.isNull())
+    if (image.isNull() || !roomLeftForQt())
         raise(ErrorCode::OutOfMemory, what + ": " + pixelsNeeded(size));
     return image;
 }

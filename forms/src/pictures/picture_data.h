@@ -20,8 +20,9 @@ namespace forms {
 // "16384 x 16384 pixels, 1024 MiB": what an image of that size needs.
 std::string pixelsNeeded(QSize size, int bitsPerPixel = 32);
 
-// An image that must exist: a null one (its pixels did not fit in memory)
-// is the runtime error "out of memory" naming `what`.
+// An image that must exist: a null one (its pixels did not fit in memory),
+// or one that left Qt no room under an address-space limit, is the runtime
+// error "out of memory" naming `what`.
 QImage requirePixels(QImage image, QSize size, const std::string& what);
 
 // The format a picture's pixels are kept in: premultiplied ARGB32 where it

@@ -1,6 +1,7 @@
 #include "window/dispatch.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -64,6 +65,21 @@ void dispatch(const std::function<void()>& handler)
         failWith(ErrorCode::InvalidOperation, error.what());
     } catch (...) {
         failWith(ErrorCode::InvalidOperation, "an unknown failure");
+    }
+}
+
+void dispatchWhilePainting(const std::function<void()>& work)
+{
+    if (programState().failed || !work)
+        return;
+    try {
+        work();
+    } catch (...) {
+        // Each caught here is queued; the first ends the program, and the
+        // others find it failed and are ignored, as in dispatch().
+        QTimer::singleShot(0, qApp, [caught = std::current_exception()] {
+            dispatch([&caught] { std::rethrow_exception(caught); });
+        });
     }
 }
 

@@ -382,7 +382,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), backColor_);
     // Drawing the images scales pictures, which can run out of memory: that
     // is the runtime error, as it is in a handler.
-    dispatch([&] { images_.paint(painter); });
+    dispatchWhilePainting([&] { images_.paint(painter); });
     painter.setPen(Qt::black);
     for (const Printed& item : printed_)
         if (event->rect().intersects(item.bounds))

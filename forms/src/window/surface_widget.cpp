@@ -98,7 +98,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     painter.setClipRect(inner & event->rect());
     // Drawing the images scales pictures, which can run out of memory: that
     // is the runtime error, as it is in a handler.
-    dispatch([&] {
+    dispatchWhilePainting([&] {
         painter.drawImage(inner.topLeft(), presented_->surface().image());
         painter.translate(b, b);
         images_.paint(painter);
