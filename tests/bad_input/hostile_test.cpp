@@ -526,9 +526,11 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     walkTheLimits(x(), drive.path(), limits, bus.address(), false);
 }
 
-// The address space again on a 3840 x 2160 screen, whose window's pixels
-// alone are 32 MiB, with a subject of 16384 x 16384: from 64 to 512 MB, and
-// more finely where the reduced subject and the window's pixels just fit.
+// The address space again on a 7680 x 4320 screen, whose window's pixels
+// alone are 127 MiB, with a subject of 16384 x 16384: from the least the
+// runtime asks for to where everything fits. In between, the window's
+// pixels, the subject, its halves or a drawing surface run out in turn:
+// each is the box, never a crash.
 TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -537,7 +539,7 @@ TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
     const SessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "no session bus";
     support::XDisplay large;
-    const QString why = large.start({.screen = {3840, 2160}});
+    const QString why = large.start({.screen = {7680, 4320}});
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     QTemporaryDir drive;
     QImage subject(16384, 16384, QImage::Format_RGB32);
@@ -545,11 +547,15 @@ TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
     subject.fill(Qt::blue);
     writeWalkDrive(drive.path().toStdString(), encoded(subject, "PNG"));
     subject = QImage();
+    // Below the least and just above it, then where the window's pixels
+    // run out, and finely where the rest runs out and all fits (measured:
+    // about 670 to 700 MB), a key pressed at every other.
+    std::vector<long long> megabytes{416, 424, 504, 584, 664};
+    for (long long step = 672; step <= 712; step += 8)
+        megabytes.push_back(step);
+    megabytes.insert(megabytes.end(), {736, 760});
     std::vector<Limit> limits;
-    for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
-        for (const bool key : {false, true})
-            limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
-    for (long long megabytes = 464; megabytes <= 560; megabytes += 8)
-        limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, false});
+    for (std::size_t i = 0; i < megabytes.size(); ++i)
+        limits.push_back({RLIMIT_AS, megabytes[i] * 1000 * 1000, i % 2 == 1});
     walkTheLimits(large, drive.path(), limits, bus.address(), true);
 }
