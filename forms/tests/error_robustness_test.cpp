@@ -238,9 +238,10 @@ TEST(ReportingTheError, PixelsThatLeaveQtNoRoomAreOutOfMemory)
                     mappedKiB = std::atol(line.c_str() + 7);
             rlimit limit{};
             getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = rlim_t(mappedKiB + 40 * 1024) << 10;
+            limit.rlim_cur = rlim_t(mappedKiB + 36 * 1024) << 10;
             setrlimit(RLIMIT_AS, &limit);
-            // 8 MiB leaves room; 16 MiB more is had but leaves too little.
+            // Qt is left 16 MiB: 8 MiB leaves 28, and 16 MiB more is had
+            // but leaves 12.
             const QImage first = requirePixels(QImage(1024, 2048, QImage::Format_RGB32), {1024, 2048}, "first");
             QImage second(1024, 4096, QImage::Format_RGB32);
             const bool had = !second.isNull();

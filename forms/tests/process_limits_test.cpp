@@ -1,12 +1,12 @@
 // What the runtime makes of the process's limits before Qt starts.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/process_limits.h"
 
@@ -38,15 +38,27 @@ TEST(ProcessLimits, ThreadsShareTheirAllocationsUnderAnAddressSpaceLimit)
             limit.rlim_cur = rlim_t(4) << 30;
             setrlimit(RLIMIT_AS, &limit);
             forms::requireProcessLimits("test");
-            // Its stack is 8 MiB; an arena of its own would be 64 more.
-            const long before = mappedKiB();
-            long grewKiB = 0;
-            std::thread([&] {
+            // A thread with a stack of 1 MiB, whatever `ulimit -s` says: an
+            // arena of its own would be 64 MiB more.
+            struct Measure {
+                long before = mappedKiB();
+                long grewKiB = 0;
+            } measure;
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, std::size_t(1) << 20);
+            pthread_t thread;
+            const auto firstAllocation = [](void* data) -> void* {
+                auto* m = static_cast<Measure*>(data);
                 void* held = std::malloc(1000);
-                grewKiB = mappedKiB() - before;
+                m->grewKiB = mappedKiB() - m->before;
                 std::free(held);
-            }).join();
-            std::_Exit(grewKiB < 32 * 1024 ? 0 : 1);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attributes, firstAllocation, &measure) != 0)
+                std::_Exit(2);
+            pthread_join(thread, nullptr);
+            std::_Exit(measure.grewKiB < 32 * 1024 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

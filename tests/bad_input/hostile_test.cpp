@@ -390,9 +390,18 @@ bool windowShowsAnything(const support::XDisplay& screen, unsigned long window)
 // `outOfMemoryOnceShown`: where the programs start with room for a window
 // but not for all it shows, "out of memory" and the box, before or after
 // the window is mapped.
-void walkTheLimits(const support::XDisplay& screen, const QString& drive, const std::vector<Limit>& limits,
-                   const QString& busAddress, bool outOfMemoryOnceShown)
+// What the runs came to, counted: a walk whose limits all end one way has
+// stopped testing its edges.
+struct Walked {
+    int refused = 0;  // the one line before any window
+    int boxes = 0;
+    int shown = 0;
+};
+
+Walked walkTheLimits(const support::XDisplay& screen, const QString& drive, const std::vector<Limit>& limits,
+                     const QString& busAddress, bool outOfMemoryOnceShown)
 {
+    Walked walked;
     for (const Viewer viewer : {Viewer::Vantage, Viewer::Glimpse})
         for (const Limit& limit : limits) {
             const std::string name = std::string(programName(viewer))
@@ -408,10 +417,14 @@ void walkTheLimits(const support::XDisplay& screen, const QString& drive, const 
             support::Program program =
                 asAUserOn(screen, programFile(viewer), drive, limit.value, limit.resource, limit.hard);
             program.setEnv("DBUS_SESSION_BUS_ADDRESS", busAddress);
-            ASSERT_TRUE(program.start());
+            if (!program.start()) {
+                ADD_FAILURE() << "not started";
+                return walked;
+            }
             const QString boxTitle = "^" + QString(programName(viewer)) + "$";
             // The one line and the box, dismissed: then status 1.
             const auto endsThroughTheBox = [&] {
+                ++walked.boxes;
                 screen.keys({"Return"});
                 EXPECT_TRUE(program.waitForExit(10000));
                 EXPECT_EQ(program.exitCode(), 1);
@@ -432,7 +445,11 @@ void walkTheLimits(const support::XDisplay& screen, const QString& drive, const 
                 continue;
             }
             if (!shown) {
-                ASSERT_TRUE(program.waitForExit(1000)) << "neither a window nor an end";
+                if (!program.waitForExit(1000)) {
+                    ADD_FAILURE() << "neither a window nor an end";
+                    return walked;
+                }
+                ++walked.refused;
                 const QString err = program.standardError();
                 EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
                 if (program.exitCode() == 127)
@@ -453,6 +470,7 @@ void walkTheLimits(const support::XDisplay& screen, const QString& drive, const 
                 continue;
             }
             EXPECT_FALSE(screen.visibleWindowExists(boxTitle)) << "an error box";
+            ++walked.shown;
             QThread::msleep(200);  // its first frame
             EXPECT_TRUE(windowShowsAnything(screen, window)) << "a black window";
             EXPECT_TRUE(program.running());
@@ -461,6 +479,7 @@ void walkTheLimits(const support::XDisplay& screen, const QString& drive, const 
             EXPECT_TRUE(program.waitForExit(10000));
             EXPECT_EQ(program.exitCode(), 0);
         }
+    return walked;
 }
 
 // A session bus of the test's own, ended with it.
@@ -523,7 +542,9 @@ TEST(Hostile, TightProcessLimitsEndInOneLineOrRunNormally)
     for (long long megabytes = 64; megabytes <= 512; megabytes += 32)
         for (const bool key : {false, true})
             limits.push_back({RLIMIT_AS, megabytes * 1000 * 1000, key});
-    walkTheLimits(x(), drive.path(), limits, bus.address(), false);
+    const Walked walked = walkTheLimits(x(), drive.path(), limits, bus.address(), false);
+    EXPECT_GT(walked.refused, 0);
+    EXPECT_GT(walked.shown, 0);
 }
 
 // The address space again on a 7680 x 4320 screen, whose window's pixels
@@ -550,12 +571,16 @@ TEST(Hostile, TightAddressSpaceOnALargeScreenEndsInOneLineOrShows)
     // Below the least and just above it, then where the window's pixels
     // run out, and finely where the rest runs out and all fits (measured:
     // about 670 to 700 MB), a key pressed at every other.
-    std::vector<long long> megabytes{416, 424, 504, 584, 664};
+    constexpr long long leastMegabytes = (400LL << 20) / 1000 / 1000;  // 419
+    std::vector<long long> megabytes{leastMegabytes - 3, leastMegabytes + 5, 504, 584, 664};
     for (long long step = 672; step <= 712; step += 8)
         megabytes.push_back(step);
     megabytes.insert(megabytes.end(), {736, 760});
     std::vector<Limit> limits;
     for (std::size_t i = 0; i < megabytes.size(); ++i)
         limits.push_back({RLIMIT_AS, megabytes[i] * 1000 * 1000, i % 2 == 1});
-    walkTheLimits(large, drive.path(), limits, bus.address(), true);
+    const Walked walked = walkTheLimits(large, drive.path(), limits, bus.address(), true);
+    EXPECT_GT(walked.refused, 0);
+    EXPECT_GT(walked.boxes, 0);
+    EXPECT_GT(walked.shown, 0);
 }

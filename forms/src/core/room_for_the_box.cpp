@@ -1,8 +1,12 @@
 #include "core/room_for_the_box.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace forms {
 
@@ -38,12 +42,22 @@ void giveRoomForTheBox()
 
 bool roomLeftForQt()
 {
-    // Asked of the system itself, which counts every mapping the limit does.
-    void* probe = ::mmap(nullptr, kRoomForQt, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (probe == MAP_FAILED)
-        return false;
-    ::munmap(probe, kRoomForQt);
-    return true;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    // What is mapped, as the system counts it against the limit: the first
+    // field of statm, in pages. Read, not probed with a mapping of the
+    // room's size, which for a moment would take it from other threads.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;  // nothing to tell by: as before the check
+    char text[64] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return true;
+    const unsigned long long mapped = std::strtoull(text, nullptr, 10) * (unsigned long long)::sysconf(_SC_PAGESIZE);
+    return mapped + kRoomForQt <= limit.rlim_cur;
 }
 
 }  // namespace forms

@@ -21,7 +21,7 @@ namespace {
 constexpr rlim_t neededFiles = 64;
 // A window with its libraries (HEIF, AV1 and JPEG XL decoders among them)
 // maps about 200 MiB, 300 with a large picture on a 3840 x 2160 screen, the
-// message box and a thread's stack more. Well below this (about 250 MB on
+// message box and a thread's stack more. Well below this (about 240 MiB on
 // that screen), allocations inside Qt fail where it does not check them (a
 // crash), or a thread it waits for never starts; the rest is a margin for
 // screens and libraries not measured.

@@ -4,9 +4,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "core/program_state.h"
 #include "files/program_end.h"
@@ -47,6 +49,23 @@ void failWith(ErrorCode code, const char* what) noexcept
         endOnError();
     }
 }
+// The reason of `caught` as one line in `line`: for where nothing more
+// can be allocated.
+template <std::size_t N>
+std::string_view lineOf(const std::exception_ptr& caught, char (&line)[N]) noexcept
+{
+    const char* what = "out of memory";
+    try {
+        std::rethrow_exception(caught);
+    } catch (const std::exception& error) {
+        if (!dynamic_cast<const std::bad_alloc*>(&error))
+            what = error.what();
+    } catch (...) {
+    }
+    const int length = std::snprintf(line, N, "%s\n", what);
+    return {line, length < 0 ? 0 : std::min(std::size_t(length), N - 1)};
+}
+
 }  // namespace
 
 void dispatch(const std::function<void()>& handler)
@@ -75,11 +94,17 @@ void dispatchWhilePainting(const std::function<void()>& work)
     try {
         work();
     } catch (...) {
+        const std::exception_ptr caught = std::current_exception();
         // Each caught here is queued; the first ends the program, and the
         // others find it failed and are ignored, as in dispatch().
-        QTimer::singleShot(0, qApp, [caught = std::current_exception()] {
-            dispatch([&caught] { std::rethrow_exception(caught); });
-        });
+        try {
+            QTimer::singleShot(0, qApp, [caught] { dispatch([&caught] { std::rethrow_exception(caught); }); });
+        } catch (...) {
+            // Not even the queueing could be had: the line, and the end, at
+            // once, with nothing more allocated (the box could not be).
+            char line[512];
+            endAtOnceOnError(lineOf(caught, line));
+        }
     }
 }
 
