@@ -246,6 +246,18 @@ QImage JpegDecoder::readRows(QRect keep, Orientation how)
     return image;
 }
 
+void JpegDecoder::readTheRest()
+{
+    jpeg_decompress_struct& info = reading_->info();
+    std::vector<std::uint32_t> row(info.output_width);  // 4 bytes a pixel, RGB or CMYK
+    if (!reading_->run([&] {
+            JSAMPROW at[1] = {reinterpret_cast<JSAMPROW>(row.data())};
+            while (info.output_scanline < info.output_height)
+                jpeg_read_scanlines(&info, at, 1);
+        }))
+        refuse();
+}
+
 QImage JpegDecoder::corner(QSize corner)
 {
     // Cut while decoding, from the part of the picture as stored that the
@@ -302,8 +314,11 @@ QImage JpegDecoder::decode(const DecodeRequest& request)
     const Reduction made = reducedAfter ? rest : Reduction{};
     const QSize kept(std::max(1, size_.width() >> (dct + made.shiftX)),
                      std::max(1, size_.height() >> (dct + made.shiftY)));
-    if (!reducedAfter)
-        return inSrgb(readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_), std::move(colours));
+    if (!reducedAfter) {
+        QImage image = readRows(QRect(QPoint(0, 0), kept.boundedTo(scaled)), orientation_);
+        readTheRest();
+        return inSrgb(std::move(image), std::move(colours));
+    }
     // CMYK samples are averaged as they are, each ink apart.
     QImage image = reduced(readRows(QRect(QPoint(0, 0), scaled), {}), rest, description_);
     if (image.size() != kept)

@@ -55,6 +55,10 @@ private:
     // part `keep` (its top the next row) as an RGB32 image, turned as `how`
     // says.
     QImage readRows(QRect keep, Orientation how);
+    // The rows libjpeg still has to give, decoded and let go: where the
+    // reduction's rounding leaves out its last row, the data behind that
+    // row is judged as a whole picture's is.
+    void readTheRest();
     QImage corner(QSize corner);
     // The pixels kept, in sRGB: CMYK samples converted, and RGB or grey
     // through the photo's profile.
