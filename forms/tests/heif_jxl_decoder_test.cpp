@@ -414,6 +414,31 @@ TEST(HeifJxlDecoders, ABrokenOrForgedFileIsRefusedWithItsReason)
     }
 }
 
+// A file cut while it is read, after its size was taken (here: read with
+// the size it had whole). libheif, told its bytes are there, asserts when
+// a read fails: the program aborted. It ends in the reason instead, for a
+// grid read by tiles and for a picture coded whole alike.
+TEST(HeifJxlDecoders, AFileCutWhileItIsReadEndsBeforeThePictureIsComplete)
+{
+    const std::string grid = support::heifGrid(photoLike(QSize(151, 101), false, false), QSize(64, 64), 80);
+    const std::string whole = support::encodedWith(photoLike(QSize(64, 48), false, false), "heif-enc -q 80");
+    ASSERT_FALSE(grid.empty());
+    ASSERT_FALSE(whole.empty());
+    support::ScratchDrive drive;
+    for (const std::string* file : {&grid, &whole}) {
+        const std::filesystem::path path = drive.write("p.pic", file->substr(0, file->size() * 2 / 3));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const RuntimeError error = fixtures::errorOf([&] {
+            HeifDecoder decoder(fd, file->size(), "HEIF", "p.pic");
+            (void)decoder.decode({});
+        });
+        ::close(fd);
+        EXPECT_EQ(error.code(), ErrorCode::NotAPicture);
+        EXPECT_STREQ(error.what(), "not a picture: p.pic: the file ends before the picture is complete");
+    }
+}
+
 // libjxl, as Debian builds it, traces each failure on standard error: a
 // broken file must still say only the runtime's one line.
 TEST(HeifJxlDecoders, ABrokenJpegXlSaysNothingOnStandardError)

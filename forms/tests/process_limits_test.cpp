@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -59,6 +60,35 @@ TEST(ProcessLimits, ThreadsShareTheirAllocationsUnderAnAddressSpaceLimit)
                 std::_Exit(2);
             pthread_join(thread, nullptr);
             std::_Exit(measure.grewKiB < 32 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Under a limit on the address space, a thread's stack is the usual 8 MiB
+// even where `ulimit -s` (which sets the default at start) says 64: each
+// is reserved whole against the limit.
+TEST(ProcessLimits, ThreadStacksAreTheUsualSizeUnderAnAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer has allocators of its own";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // As a start under `ulimit -s 65536` leaves it.
+            pthread_attr_t attributes;
+            pthread_getattr_default_np(&attributes);
+            pthread_attr_setstacksize(&attributes, std::size_t(64) << 20);
+            pthread_setattr_default_np(&attributes);
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(4) << 30;
+            setrlimit(RLIMIT_AS, &limit);
+            forms::requireProcessLimits("test");
+            std::size_t stack = 0;
+            pthread_getattr_default_np(&attributes);
+            pthread_attr_getstacksize(&attributes, &stack);
+            std::_Exit(stack == std::size_t(8) << 20 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -40,7 +40,7 @@ void giveRoomForTheBox()
     room = nullptr;
 }
 
-bool roomLeftForQt()
+bool roomLeftBesideQt(std::size_t bytes)
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
@@ -57,7 +57,9 @@ bool roomLeftForQt()
     if (got <= 0)
         return true;
     const unsigned long long mapped = std::strtoull(text, nullptr, 10) * (unsigned long long)::sysconf(_SC_PAGESIZE);
-    return mapped + kRoomForQt <= limit.rlim_cur;
+    return mapped + kRoomForQt + bytes <= limit.rlim_cur;
 }
+
+bool roomLeftForQt() { return roomLeftBesideQt(0); }
 
 }  // namespace forms

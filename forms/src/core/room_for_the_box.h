@@ -2,6 +2,8 @@
 // and kept free beside a picture's pixels for what Qt needs after them.
 #pragma once
 
+#include <cstddef>
+
 namespace forms {
 
 // A program that ran out of memory, or of address space under a limit,
@@ -17,5 +19,9 @@ void giveRoomForTheBox();
 // back as out of memory: had anyway, the next of those allocations crashes
 // (seen when the window's icon was set just after them).
 bool roomLeftForQt();
+// Whether, under a limit on the address space, `bytes` more can be had
+// beside the room left for Qt: for a thread a library starts and waits for
+// without checking that it started (libde265's hangs for ever).
+bool roomLeftBesideQt(std::size_t bytes);
 
 }  // namespace forms

@@ -1,8 +1,10 @@
 #include "platform/process_limits.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@ constexpr rlim_t neededAddressSpace = rlim_t(400) << 20;
 // Qt's start-up and its decoders use tens of KiB of the main thread's stack
 // (the usual limit is 8 MiB): below this it overflows, a crash.
 constexpr rlim_t neededStack = rlim_t(1) << 20;
+constexpr std::size_t threadStack = std::size_t(8) << 20;
 
 [[noreturn]] void tooTight(const char* program, ErrorCode code, const std::string& detail)
 {
@@ -70,6 +73,17 @@ void requireProcessLimits(const char* program)
     // them were half of what a window mapped, and how many a run made
     // depended on which thread came first. Under a limit they share one.
     ::mallopt(M_ARENA_MAX, 1);
+    // Each thread's stack is reserved whole against the limit, as large as
+    // `ulimit -s` says: under 64 MiB a decoder's few threads took what the
+    // pictures needed. Threads here need no more than the usual 8 MiB.
+    pthread_attr_t threads;
+    if (::pthread_getattr_default_np(&threads) == 0) {
+        std::size_t stack = 0;
+        if (::pthread_attr_getstacksize(&threads, &stack) == 0 && stack > threadStack
+            && ::pthread_attr_setstacksize(&threads, threadStack) == 0)
+            ::pthread_setattr_default_np(&threads);
+        ::pthread_attr_destroy(&threads);
+    }
     if (space.rlim_cur < neededAddressSpace)
         tooTight(program, ErrorCode::OutOfMemory,
                  translatedText(QT_TRANSLATE_NOOP("forms", "the address space is limited to %1 MiB, and %2 MiB are needed"),

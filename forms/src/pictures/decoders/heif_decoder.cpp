@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/room_for_the_box.h"
 #include "core/translation.h"
 #include "forms/error.h"
 #include "forms/picture.h"
@@ -39,8 +41,14 @@ int readFrom(void* into, size_t length, void* userData)
     if (source->position > source->size || length > source->size - source->position)
         return 1;
     auto* bytes = static_cast<unsigned char*>(into);
-    if (readAt(source->fd, bytes, length, source->position) != length)
-        return 1;
+    if (const std::size_t got = readAt(source->fd, bytes, length, source->position); got != length) {
+        // Fewer bytes than the size said: the file was cut while it was
+        // read. libheif, told they were there, asserts when such a read
+        // fails (the program would abort); it is given zeros, and the cut
+        // is the error once it returns.
+        std::memset(bytes + got, 0, length - got);
+        source->cut->store(true);
+    }
     for (auto at = std::lower_bound(source->shownFlags.begin(), source->shownFlags.end(), source->position);
          at != source->shownFlags.end() && *at - source->position < length; ++at)
         bytes[*at - source->position] &= 0xfe;
@@ -104,6 +112,13 @@ std::string reasonFor(const heif_error& error, const std::string& kind)
 
 const heif_reader fileReader = {1, positionOf, readFrom, seekTo, growTo};
 
+// A decode's threads, under an address-space limit: libde265 starts its
+// own for each image and waits for ever for one it could not start (a
+// hang, no word), so their stacks must be there first. Two of 8 MiB each
+// (the runtime's stack size under such a limit) for each image decoded at
+// once: the worker's and the decoder's.
+constexpr std::size_t threadsOfADecode = std::size_t(16) << 20;
+
 struct OptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
@@ -166,6 +181,7 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
     heif_error error = heif_context_read_from_reader(context_.get(), &fileReader, &source_, nullptr);
     if (error.code != heif_error_Ok)
         refuse(error);
+    requireUncut();
     heif_image_handle* primary = nullptr;
     error = heif_context_get_primary_image_handle(context_.get(), &primary);
     primary_.reset(primary);
@@ -205,8 +221,16 @@ HeifDecoder::HeifDecoder(int fd, std::uint64_t fileSize, std::string kind, std::
 void HeifDecoder::Free::operator()(heif_context* context) const { heif_context_free(context); }
 void HeifDecoder::Free::operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
 
+void HeifDecoder::requireUncut() const
+{
+    if (source_.cut->load())
+        raise(ErrorCode::NotAPicture,
+              description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete")));
+}
+
 void HeifDecoder::refuse(const heif_error& error) const
 {
+    requireUncut();  // what libheif then made of the zeros is no news
     // An image of a coding that is not read (or whose decoder is not
     // installed) is named, not left as the library's words.
     const std::string type = heifPrimaryCoding(source_.fd, source_.size);
@@ -277,6 +301,13 @@ std::uint64_t HeifDecoder::bytesReadByTiles() const
 }
 
 QImage HeifDecoder::decode(const DecodeRequest& request)
+{
+    QImage image = decodeAnyWay(request);
+    requireUncut();
+    return image;
+}
+
+QImage HeifDecoder::decodeAnyWay(const DecodeRequest& request)
 {
     if (!byTiles_)
         return decodeWhole(request);
@@ -359,6 +390,8 @@ std::optional<QImage> HeifDecoder::decodeByTiles(const DecodeRequest& request)
                 faults[std::size_t(w)] = std::current_exception();
             }
         };
+        if (!roomLeftBesideQt(std::size_t(working) * threadsOfADecode))
+            raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(tile));
         std::vector<std::thread> threads;
         // Room made first: a vector that failed to grow would drop a
         // thread still running, which ends the process.
@@ -396,6 +429,8 @@ QImage HeifDecoder::decodeWhole(const DecodeRequest& request)
     if (chroma_ == CodedChroma::Unknown)
         return decodeThroughRgba(request);
     const heif_chroma chroma = codedChroma(chroma_);
+    if (!roomLeftBesideQt(threadsOfADecode))
+        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(
         primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
@@ -479,6 +514,8 @@ QImage HeifDecoder::decodeThroughRgba(const DecodeRequest& request)
         raise(ErrorCode::OutOfMemory, description_);
     options->strict_decoding = 1;
     heif_image* decoded = nullptr;
+    if (!roomLeftBesideQt(threadsOfADecode))
+        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     const heif_error error =
         heif_decode_image(primary_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
     if (error.code != heif_error_Ok && decoded)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,11 +50,17 @@ public:
         // Bytes whose lowest bit is read as clear, in order: the hidden
         // flags of a grid's tiles, so that libheif gives handles to them.
         std::vector<std::uint64_t> shownFlags;
+        // Set when the file held fewer bytes than its size said: cut while
+        // it was read. Shared by the copies each tile worker reads through.
+        std::shared_ptr<std::atomic<bool>> cut = std::make_shared<std::atomic<bool>>(false);
     };
 
 private:
     // The runtime error for a fault libheif reports.
     [[noreturn]] void refuse(const heif_error& error) const;
+    // The runtime error of a file cut while it was read, if it was.
+    void requireUncut() const;
+    QImage decodeAnyWay(const DecodeRequest& request);
     QImage decodeThroughRgba(const DecodeRequest& request);
     QImage decodeWhole(const DecodeRequest& request);
     std::optional<QImage> decodeByTiles(const DecodeRequest& request);
