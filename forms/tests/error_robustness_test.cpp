@@ -10,12 +10,10 @@
 #include <QWidget>
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -172,15 +170,7 @@ TEST(ReportingTheError, RoomForTheBoxIsLeftWhenTheAddressSpaceRunsOut)
     EXPECT_EXIT(
         {
             holdRoomForTheBox();
-            long mappedKiB = 0;
-            std::ifstream status("/proc/self/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmSize:", 0) == 0)
-                    mappedKiB = std::atol(line.c_str() + 7);
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = rlim_t(mappedKiB + 8192) << 10;
-            setrlimit(RLIMIT_AS, &limit);
+            fixtures::leaveAddressSpace(std::int64_t(8) << 20);
             constexpr std::size_t MiB = std::size_t(1) << 20;
             while (::mmap(nullptr, MiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
             }
@@ -231,15 +221,7 @@ TEST(ReportingTheError, PixelsThatLeaveQtNoRoomAreOutOfMemory)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            long mappedKiB = 0;
-            std::ifstream status("/proc/self/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmSize:", 0) == 0)
-                    mappedKiB = std::atol(line.c_str() + 7);
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = rlim_t(mappedKiB + 36 * 1024) << 10;
-            setrlimit(RLIMIT_AS, &limit);
+            fixtures::leaveAddressSpace(std::int64_t(36) << 20);
             // Qt is left 16 MiB: 8 MiB leaves 28, and 16 MiB more is had
             // but leaves 12.
             const QImage first = requirePixels(QImage(1024, 2048, QImage::Format_RGB32), {1024, 2048}, "first");

@@ -5,24 +5,11 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "platform/process_limits.h"
-
-namespace {
-
-long mappedKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::atol(line.c_str() + 7);
-    return -1;
-}
-
-}  // namespace
+#include "test_support.h"
 
 // Under a limit on the address space, a thread's first allocation takes no
 // malloc arena of its own (64 MiB of the limit each): only its stack.
@@ -42,8 +29,8 @@ TEST(ProcessLimits, ThreadsShareTheirAllocationsUnderAnAddressSpaceLimit)
             // A thread with a stack of 1 MiB, whatever `ulimit -s` says: an
             // arena of its own would be 64 MiB more.
             struct Measure {
-                long before = mappedKiB();
-                long grewKiB = 0;
+                std::int64_t before = forms::fixtures::addressSpaceMapped();
+                std::int64_t grew = 0;
             } measure;
             pthread_attr_t attributes;
             pthread_attr_init(&attributes);
@@ -52,14 +39,14 @@ TEST(ProcessLimits, ThreadsShareTheirAllocationsUnderAnAddressSpaceLimit)
             const auto firstAllocation = [](void* data) -> void* {
                 auto* m = static_cast<Measure*>(data);
                 void* held = std::malloc(1000);
-                m->grewKiB = mappedKiB() - m->before;
+                m->grew = forms::fixtures::addressSpaceMapped() - m->before;
                 std::free(held);
                 return nullptr;
             };
             if (pthread_create(&thread, &attributes, firstAllocation, &measure) != 0)
                 std::_Exit(2);
             pthread_join(thread, nullptr);
-            std::_Exit(measure.grewKiB < 32 * 1024 ? 0 : 1);
+            std::_Exit(measure.grew < std::int64_t(32) << 20 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -81,6 +82,22 @@ std::int64_t memoryInUse()
     statm >> size >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
 #endif
+}
+
+std::int64_t addressSpaceMapped()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    statm >> size;
+    return size * ::sysconf(_SC_PAGESIZE);
+}
+
+void leaveAddressSpace(std::int64_t bytes)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(addressSpaceMapped() + bytes);
+    ::setrlimit(RLIMIT_AS, &limit);
 }
 
 RuntimeError errorOf(const std::function<void()>& f)

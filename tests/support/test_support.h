@@ -50,6 +50,12 @@ void holdKey(Form& form, Qt::Key key);
 // quarantine keeps freed blocks resident a while) the live heap bytes.
 std::int64_t memoryInUse();
 
+// Address space mapped, in bytes, as a limit on it counts it.
+std::int64_t addressSpaceMapped();
+// Sets the soft limit on the address space to what is mapped and `bytes`
+// more.
+void leaveAddressSpace(std::int64_t bytes);
+
 // What a surface shows inside its border, the Images on it included, as the
 // widget paints it.
 QImage shown(PictureBox& box);

@@ -74,7 +74,7 @@ void requireProcessLimits(const char* program)
     // depended on which thread came first. Under a limit they share one.
     ::mallopt(M_ARENA_MAX, 1);
     // Each thread's stack is reserved whole against the limit, as large as
-    // `ulimit -s` says: under 64 MiB a decoder's few threads took what the
+    // `ulimit -s` says: at 64 MiB a decoder's few threads took what the
     // pictures needed. Threads here need no more than the usual 8 MiB.
     pthread_attr_t threads;
     if (::pthread_getattr_default_np(&threads) == 0) {

@@ -54,12 +54,12 @@ void failWith(ErrorCode code, const char* what) noexcept
 template <std::size_t N>
 std::string_view lineOf(const std::exception_ptr& caught, char (&line)[N]) noexcept
 {
-    const char* what = "out of memory";
+    const char* what = reasonText(ErrorCode::OutOfMemory);
     try {
         std::rethrow_exception(caught);
+    } catch (const std::bad_alloc&) {
     } catch (const std::exception& error) {
-        if (!dynamic_cast<const std::bad_alloc*>(&error))
-            what = error.what();
+        what = error.what();
     } catch (...) {
     }
     const int length = std::snprintf(line, N, "%s\n", what);

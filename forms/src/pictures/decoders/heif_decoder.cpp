@@ -228,6 +228,12 @@ void HeifDecoder::requireUncut() const
               description_ + ": " + translatedText(QT_TRANSLATE_NOOP("forms", "the file ends before the picture is complete")));
 }
 
+void HeifDecoder::requireRoomForDecoding(int images, QSize each) const
+{
+    if (!roomLeftBesideQt(std::size_t(images) * threadsOfADecode))
+        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(each));
+}
+
 void HeifDecoder::refuse(const heif_error& error) const
 {
     requireUncut();  // what libheif then made of the zeros is no news
@@ -390,8 +396,7 @@ std::optional<QImage> HeifDecoder::decodeByTiles(const DecodeRequest& request)
                 faults[std::size_t(w)] = std::current_exception();
             }
         };
-        if (!roomLeftBesideQt(std::size_t(working) * threadsOfADecode))
-            raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(tile));
+        requireRoomForDecoding(working, tile);
         std::vector<std::thread> threads;
         // Room made first: a vector that failed to grow would drop a
         // thread still running, which ends the process.
@@ -429,8 +434,7 @@ QImage HeifDecoder::decodeWhole(const DecodeRequest& request)
     if (chroma_ == CodedChroma::Unknown)
         return decodeThroughRgba(request);
     const heif_chroma chroma = codedChroma(chroma_);
-    if (!roomLeftBesideQt(threadsOfADecode))
-        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
+    requireRoomForDecoding(1, size_);
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(
         primary_.get(), &decoded, chroma == heif_chroma_monochrome ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
@@ -513,9 +517,8 @@ QImage HeifDecoder::decodeThroughRgba(const DecodeRequest& request)
     if (!options)
         raise(ErrorCode::OutOfMemory, description_);
     options->strict_decoding = 1;
+    requireRoomForDecoding(1, size_);
     heif_image* decoded = nullptr;
-    if (!roomLeftBesideQt(threadsOfADecode))
-        raise(ErrorCode::OutOfMemory, description_ + ": " + pixelsNeeded(size_));
     const heif_error error =
         heif_decode_image(primary_.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
     if (error.code != heif_error_Ok && decoded)

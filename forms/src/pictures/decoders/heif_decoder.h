@@ -60,6 +60,9 @@ private:
     [[noreturn]] void refuse(const heif_error& error) const;
     // The runtime error of a file cut while it was read, if it was.
     void requireUncut() const;
+    // "Out of memory" where `images` of `each` pixels decoded at once would
+    // find no room for their threads under an address-space limit.
+    void requireRoomForDecoding(int images, QSize each) const;
     QImage decodeAnyWay(const DecodeRequest& request);
     QImage decodeThroughRgba(const DecodeRequest& request);
     QImage decodeWhole(const DecodeRequest& request);
